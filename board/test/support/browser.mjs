@@ -1,0 +1,45 @@
+// Chromium for the board's browser tests: Debian's build found on PATH (or TAVRIN_CHROMIUM),
+// driven by Playwright, never a downloaded browser.
+import { chromium } from 'playwright-core';
+import { accessSync, constants, existsSync } from 'node:fs';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { execFileSync } from 'node:child_process';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+export const boardFile = process.env.TAVRIN_BOARD_HTML ?? join(root, 'build', 'board', 'Tavrin.html');
+export const boardUrl = pathToFileURL(boardFile).href;
+
+export function findChromium() {
+  if (process.env.TAVRIN_CHROMIUM) return process.env.TAVRIN_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const p = join(dir, name);
+      try {
+        accessSync(p, constants.X_OK);
+        return p;
+      } catch {}
+    }
+  }
+  throw new Error('no Chromium on PATH; install Debian\'s chromium or set TAVRIN_CHROMIUM');
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// A fresh page of the board document, with the page's errors collected.
+export async function openBoard(browser, { url = boardUrl, viewport = { width: 1920, height: 1080 } } = {}) {
+  if (url === boardUrl && !existsSync(boardFile)) execFileSync('node', [join(root, 'board', 'build.mjs')]);
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', e => errors.push(e.message));
+  await page.goto(url);
+  return { context, page, errors };
+}

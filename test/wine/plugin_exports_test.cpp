@@ -1,0 +1,25 @@
+// Tavrin.dll loads in a 32-bit Windows process and exports the host's entry points under
+// the Microsoft-decorated names and the toolchain's own.
+#include <windows.h>
+
+#include "check.h"
+
+int wmain(int argc, wchar_t** argv) {
+  CHECK(argc == 2, "usage: plugin_exports_test Tavrin.dll");
+  if (argc != 2) return 2;
+  HMODULE dll = LoadLibraryW(argv[1]);
+  CHECK(dll != nullptr, "LoadLibrary failed with error %lu", GetLastError());
+  if (!dll) return CHECK_DONE();
+  const char* names[] = {
+      "?EuroScopePlugInInit@@YAXPAPAVCPlugIn@EuroScopePlugIn@@@Z",
+      "?EuroScopePlugInExit@@YAXXZ",
+      "_Z19EuroScopePlugInInitPPN15EuroScopePlugIn7CPlugInE",
+      "_Z19EuroScopePlugInExitv",
+  };
+  for (const char* name : names) CHECK(GetProcAddress(dll, name) != nullptr, "no export %s", name);
+  CHECK(GetProcAddress(dll, "?EuroScopePlugInInit@@YAXPAPAVCPlugIn@EuroScopePlugIn@@@Z") ==
+            GetProcAddress(dll, "_Z19EuroScopePlugInInitPPN15EuroScopePlugIn7CPlugInE"),
+        "the two init names lead to different code");
+  CHECK(FreeLibrary(dll), "FreeLibrary failed");
+  return CHECK_DONE();
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The demo: what exists of the suite, started the way a user would start it. Ctrl+C (or
+# SIGTERM) stops everything it started.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+pids=()
+stop() {
+  trap - INT TERM EXIT
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  echo "demo: stopped."
+  exit 0
+}
+trap stop INT TERM EXIT
+
+node tools/serve-board.mjs build/board/Tavrin.html 17853 &
+pids+=($!)
+sleep 0.5
+cat <<MSG
+demo: started
+  - the board document (build/board/Tavrin.html) served at http://127.0.0.1:17853/
+    (open it in a browser, or open the file itself)
+demo: not started yet: the EuroScope simulator with the plug-in (it will serve the board
+  at http://127.0.0.1:17852/) and the relay. Ctrl+C stops the demo.
+MSG
+wait

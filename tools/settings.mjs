@@ -1,0 +1,94 @@
+#!/usr/bin/env node
+// Finds the deployment settings: the file named by TAVRIN_SETTINGS, or build/dev-settings.json,
+// made once with random secrets and a fresh ECDSA P-256 update key pair (private key under
+// build/ only). Prints the path of the settings file in use.
+//   node tools/settings.mjs [--check FILE]
+import { generateKeyPairSync, randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, writeFileSync, chmodSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+
+// Every key a settings file must have, with the check its value must pass.
+export const SETTINGS_KEYS = {
+  LIVE_URL: v => /^https?:\/\/[^\s/]+(\/[^\s]*)?$/.test(v),
+  LIVE_KEY: v => typeof v === 'string' && v.length >= 16,
+  SYNC_SECRET: v => typeof v === 'string' && v.length >= 32,
+  SYNC_SALT: v => typeof v === 'string' && v.length > 0,
+  UPDATE_PUBLIC_KEY: v => typeof v === 'string' && Buffer.from(v, 'base64').length === 65 &&
+    Buffer.from(v, 'base64')[0] === 4,
+  UPDATE_SERVER: v => /^https?:\/\/[^\s/]+$/.test(v),
+  VATSIM_DATA_URL: v => /^https?:\/\/[^\s]+$/.test(v),
+  METAR_URL: v => /^https?:\/\/[^\s]+$/.test(v),
+};
+
+export function checkSettings(settings) {
+  const problems = [];
+  for (const [key, ok] of Object.entries(SETTINGS_KEYS)) {
+    if (!(key in settings)) problems.push(`${key} is missing`);
+    else if (!ok(settings[key])) problems.push(`${key} is not valid`);
+  }
+  return problems;
+}
+
+export function loadSettings(path) {
+  let settings;
+  try {
+    settings = JSON.parse(readFileSync(path, 'utf8'));
+  } catch (e) {
+    throw new Error(`cannot read settings ${path}: ${e.message}`);
+  }
+  const problems = checkSettings(settings);
+  if (problems.length) throw new Error(`settings ${path}: ${problems.join('; ')}`);
+  return settings;
+}
+
+function makeDevSettings(path) {
+  const dir = dirname(path);
+  mkdirSync(dir, { recursive: true });
+  const { publicKey, privateKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
+  const jwk = publicKey.export({ format: 'jwk' });
+  const point = Buffer.concat([Buffer.from([4]), Buffer.from(jwk.x, 'base64url'), Buffer.from(jwk.y, 'base64url')]);
+  const keyFile = join(dir, 'dev-update-key.pem');
+  writeFileSync(keyFile, privateKey.export({ format: 'pem', type: 'pkcs8' }), { mode: 0o600 });
+  chmodSync(keyFile, 0o600);
+  const relay = 'http://127.0.0.1:17870';
+  const settings = {
+    LIVE_URL: relay,
+    LIVE_KEY: randomBytes(18).toString('base64url'),
+    SYNC_SECRET: randomBytes(32).toString('base64'),
+    SYNC_SALT: 'tavrin-dev-' + randomBytes(6).toString('hex'),
+    UPDATE_PUBLIC_KEY: point.toString('base64'),
+    UPDATE_SERVER: relay,
+    VATSIM_DATA_URL: 'https://data.vatsim.net',
+    METAR_URL: 'https://metar.vatsim.net',
+  };
+  writeFileSync(path, JSON.stringify(settings, null, 2) + '\n', { mode: 0o600 });
+  return settings;
+}
+
+export function settingsPath() {
+  if (process.env.TAVRIN_SETTINGS) return resolve(process.env.TAVRIN_SETTINGS);
+  return join(root, 'build', 'dev-settings.json');
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  try {
+    if (process.argv[2] === '--check') {
+      loadSettings(resolve(process.argv[3] ?? ''));
+      console.log('settings are complete');
+    } else {
+      const path = settingsPath();
+      if (!process.env.TAVRIN_SETTINGS && !existsSync(path)) {
+        makeDevSettings(path);
+        console.error(`settings: made dev settings with new secrets in ${path}`);
+      }
+      loadSettings(path);
+      console.log(path);
+    }
+  } catch (e) {
+    console.error(`settings: ${e.message}`);
+    process.exit(1);
+  }
+}
