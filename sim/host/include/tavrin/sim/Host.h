@@ -129,7 +129,8 @@ class TAVRIN_SIM_API Host {
 
   // Scenario files (format in docs/simulator.md). Returns false and a reason on error.
   bool loadScenario(const std::string& path, std::string& error);
-  bool loadScenarioText(const std::string& json, std::string& error);
+  // `folder` is where a scenario's "ese" file name is looked up.
+  bool loadScenarioText(const std::string& json, std::string& error, const std::string& folder = "");
   // Adds the SIDs and STARs of a sector extension file's [SIDSSTARS] section.
   int importEse(const std::string& text);
 
