@@ -24,7 +24,11 @@ class Probe : public CPlugIn {
   void OnTimer(int counter) override { timers.push_back(counter); }
   void OnFlightPlanDisconnect(CFlightPlan fp) override { gone.push_back(fp.GetCallsign()); }
   void OnAirportRunwayActivityChanged() override { ++runwayChanges; }
-  std::vector<std::string> lines, gone;
+  void OnFlightPlanFlightPlanDataUpdate(CFlightPlan fp) override { updates.push_back(std::string(fp.GetCallsign()) + " plan"); }
+  void OnFlightPlanControllerAssignedDataUpdate(CFlightPlan fp, int what) override {
+    updates.push_back(std::string(fp.GetCallsign()) + " " + std::to_string(what));
+  }
+  std::vector<std::string> lines, gone, updates;
   std::vector<int> timers;
   int runwayChanges = 0;
 };
@@ -105,6 +109,18 @@ TEST_F(HostTest, AmendedRouteGivesProceduresAndRunwaysFromItsEnds) {
     EXPECT_EQ(s(d.GetStarName()), c.star) << c.route;
     EXPECT_EQ(s(d.GetArrivalRwy()), c.arrRwy) << c.route;
   }
+}
+
+TEST_F(HostTest, ChangesAreToldOnTheNextTimerCallNotInsideTheSetter) {
+  CFlightPlan fp = probe->FlightPlanSelect("JZA789");
+  fp.GetControllerAssignedData().SetSquawk("4712");
+  fp.GetControllerAssignedData().SetScratchPadString("TAXI");
+  fp.GetFlightPlanData().SetRoute("YWG3/31 YWG");
+  fp.GetFlightPlanData().AmendFlightPlan();
+  EXPECT_TRUE(probe->updates.empty());
+  host.tick();
+  EXPECT_EQ(probe->updates, (std::vector<std::string>{"JZA789 1", "JZA789 8", "JZA789 9", "JZA789 plan"}));
+  EXPECT_EQ(probe->timers.size(), 1u);
 }
 
 TEST_F(HostTest, SettersAnswerFalseWhereTheHostRefuses) {

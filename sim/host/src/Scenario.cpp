@@ -541,9 +541,8 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
       if (!applyFlightJson(copy, in, error)) return fail(400, error);
       *f = copy;
       if (plugIn_) {
-        EuroScopePlugIn::CFlightPlan fp = plugIn_->FlightPlanSelect(f->callsign.c_str());
         try {
-          if (fp.IsValid()) plugIn_->OnFlightPlanFlightPlanDataUpdate(fp);
+          plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
         } catch (...) {
           ++escapedExceptions;
         }

@@ -190,6 +190,13 @@ class TAVRIN_SIM_API Host {
   bool applyScratchPad(Flight& f, const std::string& text);
   std::string expandAlias(const std::string& text) const;
 
+  // Changes made through the plug-in's setters are told to it on the next timer call, not
+  // from inside its own call: flight id and what changed (0 for the flight plan data).
+  std::vector<std::pair<int, int>> notices;
+
+  // The plug-in's handle of a flight.
+  EuroScopePlugIn::CFlightPlan handleOf(const Flight& f) const;
+
   // Adds or changes a flight from JSON members; false and a reason when a value is bad.
   bool applyFlightJson(Flight& f, const Json& j, std::string& error);
   Json flightJson(const Flight& f) const;
