@@ -16,4 +16,7 @@ export function wireSetup() {
   const before = hooks.topButton;
   hooks.topButton = id => (id === 'setup' ? setup() : before?.(id));
   hooks.openNewStrip = bay => (bay === 'local' ? newLocal() : bay === 'info' ? newMemo() : newFlight());
+  const BAY_BUTTONS = { new: newFlight, newlocal: newLocal, memo: newMemo };
+  const prev = hooks.bayButton;
+  hooks.bayButton = (btn, bay) => (Object.hasOwn(BAY_BUTTONS, btn) ? BAY_BUTTONS[btn]() : prev?.(btn, bay));
 }

@@ -304,3 +304,21 @@ test('the dialog: CLOSE alone without OK, OK that keeps it open, and a new dialo
   assert.deepEqual(await page.evaluate(() => window.harness.calls), ['FIRST', 'SECOND']);
   await context.close();
 });
+
+test('on the board itself: SETUP from the top band and the bays\' + buttons open their dialogs', async () => {
+  const { context, page, errors } = await openBoard(browser);
+  await page.click('#btn-setup');
+  await page.waitForSelector('#dlg[open] #su-icao');
+  await page.selectOption('#su-apt', 'CYQT');
+  await page.click('.dlg-ok');
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('czwg-efs-v1') ?? 'null')?.cfg?.icao === 'CYQT');
+  const cfg = JSON.parse(await page.evaluate(() => localStorage.getItem('czwg-efs-v1'))).cfg;
+  assert.deepEqual([cfg.icao, cfg.rwys, cfg.dep, cfg.sqFrom, cfg.sqTo], ['CYQT', '07,25,12,30', '25', '7140', '7157']);
+  for (const [btn, title] of [['#bay-cl [data-btn=new]', 'New flight'], ['#bay-info [data-btn=memo]', 'Info strip']]) {
+    await page.click(btn);
+    assert.equal(await page.textContent('#dlg[open] h2'), title);
+    await page.click('.dlg-cancel');
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -12,6 +12,7 @@ const saved = loadSaved(board.key);
 if (saved) setState(saved);
 wireSetup();
 
+document.getElementById('loading')?.remove();
 document.getElementById('app').innerHTML = `
   <button data-top="setup" id="tb-setup">SETUP</button>
   <button id="plus-cl">+</button><button id="plus-local">+</button><button id="plus-info">+</button>`;
