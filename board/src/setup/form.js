@@ -1,5 +1,5 @@
 // The SETUP form's rules: what each choice fills in, and reading the form on SAVE. No DOM.
-import { AIRPORTS } from '../regional/data/airports.js';
+import { AIRPORTS, CTR_SQUAWK } from '../regional/data/airports.js';
 import { stationFrom } from '../core/record.js';
 
 export const OTHER = '';
@@ -29,9 +29,10 @@ export function fillFor(icao, posKey, boardIcao) {
     freq: other ? '' : null, atis: other ? '' : null, sqFrom: d.sqFrom, sqTo: d.sqTo };
 }
 
-// The squawk range a chosen position brings, or null.
+// The squawk range a chosen position brings (CTR: Winnipeg Centre's), or null.
 export function positionSquawks(icao, posKey) {
-  const p = inTable(icao) ? AIRPORTS[icao].positions[posKey] : null;
+  if (posKey === 'CTR') return { ...CTR_SQUAWK };
+  const p = inTable(icao) && Object.hasOwn(AIRPORTS[icao].positions, posKey) ? AIRPORTS[icao].positions[posKey] : null;
   return p ? { sqFrom: p.sqFrom, sqTo: p.sqTo } : null;
 }
 

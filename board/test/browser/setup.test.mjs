@@ -87,8 +87,8 @@ test('choosing airports and positions refills the form; "Other" with KMSP emptie
   assert.deepEqual(await positions(), [['GND', 'GND'], ['TWR', 'TWR'], ['APP', 'APP'], ['CTR', 'CTR']]);
   await page.selectOption('#su-pos', 'APP');
   assert.deepEqual([(await form()).sqFrom, (await form()).sqTo], ['1100', '1137']);
-  await page.selectOption('#su-pos', 'CTR'); // no range of its own: the boxes stay
-  assert.deepEqual([(await form()).sqFrom, (await form()).sqTo], ['1100', '1137']);
+  await page.selectOption('#su-pos', 'CTR'); // Winnipeg Centre's range
+  assert.deepEqual([(await form()).sqFrom, (await form()).sqTo], ['0626', '0677']);
 
   // Back to the board's own airport by typing: frequency and ATIS are not emptied.
   await page.fill('#su-freq', '121.000');
