@@ -34,9 +34,9 @@ export async function launch() {
 }
 
 // A fresh page of the board document, with the page's errors collected.
-export async function openBoard(browser, { url = boardUrl, viewport = { width: 1920, height: 1080 } } = {}) {
+export async function openBoard(browser, { url = boardUrl, viewport = { width: 1920, height: 1080 }, ...options } = {}) {
   if (url === boardUrl && !existsSync(boardFile)) execFileSync('node', [join(root, 'board', 'build.mjs')]);
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
