@@ -70,15 +70,12 @@ function nodeFor(s) {
 
 // Puts exactly `nodes` into `list`, in order, moving only what is out of place.
 function fillList(list, nodes) {
+  const want = new Set(nodes);
+  for (const child of [...list.children]) if (!want.has(child)) child.remove();
   let at = list.firstElementChild;
   for (const node of nodes) {
     if (at === node) at = at.nextElementSibling;
     else list.insertBefore(node, at);
-  }
-  while (at) {
-    const next = at.nextElementSibling;
-    at.remove();
-    at = next;
   }
 }
 
