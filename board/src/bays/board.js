@@ -54,15 +54,50 @@ export function boardHTML() {
 
 const el = id => document.getElementById(id);
 
+// The drawn strips by id: their markup and node, so that a redraw touches only what changed.
+const drawn = new Map();
+const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+
+function nodeFor(s) {
+  const html = stripHTML(s);
+  const had = drawn.get(s.id);
+  if (had && had.html === html) return had.node;
+  tpl.innerHTML = html;
+  const node = tpl.content.firstElementChild;
+  drawn.set(s.id, { html, node });
+  return node;
+}
+
+// Puts exactly `nodes` into `list`, in order, moving only what is out of place.
+function fillList(list, nodes) {
+  const want = new Set(nodes);
+  for (const child of [...list.children]) if (!want.has(child)) child.remove();
+  let at = list.firstElementChild;
+  for (const node of nodes) {
+    if (at === node) at = at.nextElementSibling;
+    else list.insertBefore(node, at);
+  }
+}
+
 export function drawBays() {
   const by = Object.fromEntries(BAYS.map(b => [b, []]));
-  for (const s of state.strips) by[s.bay]?.push(s);
+  const live = new Set();
+  for (const s of state.strips) {
+    if (!by[s.bay]) continue;
+    by[s.bay].push(nodeFor(s));
+    live.add(s.id);
+  }
+  for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
   for (const bay of BAYS) {
     const sec = el('bay-' + bay);
     if (!sec) continue;
-    sec.querySelector('.list').innerHTML = by[bay].map(stripHTML).join('');
-    sec.querySelector('.count').textContent = String(by[bay].length);
-    sec.querySelector('.title').textContent = bayTitle(bay);
+    fillList(sec.querySelector('.list'), by[bay]);
+    const count = String(by[bay].length);
+    const c = sec.querySelector('.count');
+    if (c.textContent !== count) c.textContent = count;
+    const t = sec.querySelector('.title');
+    const title = bayTitle(bay);
+    if (t.textContent !== title) t.textContent = title;
     sec.classList.toggle('hidden', !bayShown(bay));
   }
   const pdcSmall = readKey(PDC_SIZE_KEY) !== 'lg';
@@ -81,10 +116,12 @@ export function showLayout(online = onlinePositions(), watch = viewOnly(online))
   const boardEl = el('board');
   plan.cols.forEach((col, i) => {
     const c = el('col' + (i + 1));
-    col.forEach(x => {
+    let at = c.firstElementChild;
+    for (const x of col) {
       const node = el(BAYS.includes(x) ? 'bay-' + x : x === 'tmu' ? 'tmuread' : 'twrcfg');
-      if (c.lastElementChild !== node || node.parentNode !== c) c.appendChild(node);
-    });
+      if (at === node) at = at.nextElementSibling;
+      else c.insertBefore(node, at);
+    }
     c.classList.toggle('gone', plan.colCls[i].has('gone'));
   });
   for (const b of BAYS) {
