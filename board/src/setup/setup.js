@@ -109,6 +109,10 @@ function formValues(dlg) {
   return v;
 }
 
+// Whether SETUP was saved on this page: from then on the login no longer picks the position.
+let savedHere = false;
+export const savedOnPage = () => savedHere;
+
 // SAVE: false keeps the dialog open.
 export function saveSetup(dlg) {
   const read = readSetup(formValues(dlg));
@@ -139,8 +143,7 @@ export function saveSetup(dlg) {
       follow: v.follow, prefiles: v.prefiles, esWaiting: v.esWaiting, wakeFront: v.wakeFront,
     });
   }, false);
-  // The login no longer picks the position on this page.
-  hooks.setupSaved?.();
+  savedHere = true;
   hooks.layoutChanged?.(v.layout);
   hooks.keyboardChanged?.(v.osk);
   if (refused) rwyRefuse('departure and arrival runways');

@@ -48,6 +48,7 @@ test('SETUP refuses a station or squawk range it cannot use and keeps the dialog
     const label = JSON.stringify(boxes);
     assert.equal(await isOpen(page), !saved, label);
     if (saved) {
+      assert.equal(await page.evaluate(() => window.harness.savedOnPage()), true, `${label}: the login no longer picks the position`);
       const cfg = await cfgOf(page);
       assert.equal(cfg.sqFrom, boxes.sqFrom, label);
       assert.equal(cfg.freq, '121.000', label);
@@ -55,6 +56,7 @@ test('SETUP refuses a station or squawk range it cannot use and keeps the dialog
     } else {
       assert.equal(await page.evaluate(() => document.activeElement.id), focus, label);
       assert.equal((await cfgOf(page)).freq, '', `${label}: nothing taken`);
+      assert.equal(await page.evaluate(() => window.harness.savedOnPage()), false, `${label}: nothing saved on this page`);
       await page.click('.dlg-cancel');
     }
   }

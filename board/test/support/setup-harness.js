@@ -7,6 +7,7 @@ import { clean } from '../../src/core/record.js';
 import { said } from '../../src/core/status.js';
 import { sources } from '../../src/live/positions.js';
 import { dialog, dialogOpen } from '../../src/core/dialog.js';
+import { savedOnPage } from '../../src/setup/setup.js';
 
 const saved = loadSaved(board.key);
 if (saved) setState(saved);
@@ -27,6 +28,7 @@ window.harness = {
   state: () => JSON.parse(JSON.stringify(state)),
   said: () => said.slice(),
   dialogOpen,
+  savedOnPage,
   calls: [],
   dialog: (html, label, answer) => dialog(html, label === undefined ? undefined : () => { window.harness.calls.push(label); return answer; }, label),
   setOnline: list => { online = list; },
