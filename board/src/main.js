@@ -12,6 +12,7 @@ import { boardHTML, drawBays, showLayout, alignSeq } from './bays/board.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS } from './regional/data/airports.js';
+import { wireSetup } from './setup/wire.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -37,6 +38,7 @@ function loadingScreen() {
 
 function start() {
   hooks.airports = AIRPORTS;
+  wireSetup();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays);
