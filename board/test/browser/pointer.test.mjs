@@ -80,9 +80,13 @@ test('a mouse press without 8 px of movement is a tap; with 8 px it is a drag', 
   const at = { x: pre.x + pre.width / 2, y: pre.y + pre.height / 2 };
   const cases = [[0, 0, false], [5, 0, false], [0, 7, false], [8, 0, true], [4, 7, true]];
   let taps = 0;
+  const idle = () => page.evaluate(() => window.__probe.idle());
   for (const [dx, dy, drags] of cases) {
-    const seen = await mouseDrag(page, at, { x: at.x + dx, y: at.y + dy }, () => lineAndGhost(page));
+    const seen = await mouseDrag(page, at, { x: at.x + dx, y: at.y + dy },
+      async () => ({ ...(await lineAndGhost(page)), idle: await idle() }));
     assert.equal(seen.ghost, drags, `${dx},${dy}`);
+    assert.equal(seen.idle, false, `${dx},${dy}: not idle while the press lasts`);
+    assert.equal(await idle(), true, `${dx},${dy}: idle again after the release`);
     if (!drags) taps += 1;
     assert.equal(await marked(), taps % 2 === 0, `${dx},${dy}: the flag toggles on taps only`);
   }
