@@ -41,9 +41,9 @@ function start() {
   wireSetup();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
-  addDrawer(drawBays);
-  addDrawer(drawTop);
-  addDrawer(() => showLayout());
+  addDrawer(drawBays, 10);
+  addDrawer(drawTop, 20);
+  addDrawer(() => showLayout(), 60);
   wireTop(document.getElementById('topband'));
   const boardEl = document.getElementById('board');
   wireBays(boardEl);

@@ -26,6 +26,7 @@ function down(e) {
   dragged = false;
   swipe = null;
   drag = null;
+  setDragging(false);
   const list = e.target.closest('.list');
   if (e.pointerType !== 'mouse' && list) {
     swipe = { list, pid: e.pointerId, x0: e.clientX, y0: e.clientY, t0: performance.now(), top0: list.scrollTop, scrolling: false };
@@ -35,6 +36,7 @@ function down(e) {
     const r = el.getBoundingClientRect();
     drag = { id: el.dataset.id, el, x0: e.clientX, y0: e.clientY, offX: e.clientX - r.left, offY: e.clientY - r.top,
       width: r.width, ghost: null, pid: e.pointerId };
+    setDragging(true);
   }
 }
 
@@ -95,6 +97,7 @@ function startGhost(e) {
   if (!strip || !canMove(strip)) {
     drag = null;
     dragged = true;
+    setDragging(false);
     return;
   }
   hooks.closePick?.();
@@ -104,7 +107,6 @@ function startGhost(e) {
   document.body.appendChild(g);
   drag.ghost = g;
   drag.el.classList.add('lifted');
-  setDragging(true);
   moveGhost(e);
 }
 
@@ -124,6 +126,7 @@ function move(e) {
       if (drag && (fits || held || dx >= dy)) swipe = null;
       else {
         drag = null;
+        setDragging(false);
         dragged = true;
         swipe.scrolling = true;
       }
@@ -164,6 +167,7 @@ function up(e) {
   if (!drag || drag.pid !== e.pointerId) return;
   if (!drag.ghost) {
     drag = null;
+    setDragging(false);
     return;
   }
   const zone = hot?.zone ?? null;
@@ -261,5 +265,6 @@ export function wirePointer(boardEl) {
   document.addEventListener('pointermove', move, { passive: false });
   document.addEventListener('pointerup', up);
   document.addEventListener('pointercancel', cancel);
+  addEventListener('blur', cancel);
   boardEl.addEventListener('click', tap);
 }

@@ -58,11 +58,15 @@ export function anyBusy() {
   });
 }
 
-// Drawers run by render(), in the order registered.
+// Drawers run by render(), by their place in the order (lower first, then as registered):
+// bay lists 10, top bar 20, altimeter 30, TMU boxes 40, EuroScope readout 50, live board
+// readout 55, bay owners 58, layout 60, PDC bay 70, wake and runway marks 80, TMU board 90,
+// the editor's FLOW box 100.
 const drawers = [];
-export function addDrawer(fn) {
-  drawers.push(fn);
+export function addDrawer(fn, place = 50) {
+  drawers.push({ fn, place, n: drawers.length });
+  drawers.sort((a, b) => a.place - b.place || a.n - b.n);
 }
 export function drawAll() {
-  for (const fn of drawers) fn();
+  for (const d of drawers) d.fn();
 }

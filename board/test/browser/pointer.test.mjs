@@ -80,9 +80,13 @@ test('a mouse press without 8 px of movement is a tap; with 8 px it is a drag', 
   const at = { x: pre.x + pre.width / 2, y: pre.y + pre.height / 2 };
   const cases = [[0, 0, false], [5, 0, false], [0, 7, false], [8, 0, true], [4, 7, true]];
   let taps = 0;
+  const idle = () => page.evaluate(() => window.__probe.idle());
   for (const [dx, dy, drags] of cases) {
-    const seen = await mouseDrag(page, at, { x: at.x + dx, y: at.y + dy }, () => lineAndGhost(page));
+    const seen = await mouseDrag(page, at, { x: at.x + dx, y: at.y + dy },
+      async () => ({ ...(await lineAndGhost(page)), idle: await idle() }));
     assert.equal(seen.ghost, drags, `${dx},${dy}`);
+    assert.equal(seen.idle, false, `${dx},${dy}: not idle while the press lasts`);
+    assert.equal(await idle(), true, `${dx},${dy}: idle again after the release`);
     if (!drags) taps += 1;
     assert.equal(await marked(), taps % 2 === 0, `${dx},${dy}: the flag toggles on taps only`);
   }
@@ -158,5 +162,48 @@ test('a pen moved sideways drags a strip into another bay; a cancelled drag chan
   await pen('pointerup', seq.x + 60, seq.y + seq.height / 2);
   assert.deepEqual(await order(page, 'seq'), ['PAG902']);
   assert.deepEqual(await sent(page), [[['PAG902', 'cl', 'seq']]]);
+  await context.close();
+});
+
+test('taps: the clearance button, ▶ after a go-around, a memo ✕ and a handed-over strip', async () => {
+  const { context, page } = await board();
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.commit(() => {
+      p.state.strips.push(p.blankStrip('arr', { cs: 'ARR1', rwy: '31' }, { bay: 'twr' }));
+      p.state.strips.push(p.blankStrip('memo', {}, { bay: 'info', text: 'wind check <b>' }));
+      const h = p.blankStrip('dep', { cs: 'HO1' }, { bay: 'gnd' });
+      h.fl.ho = true;
+      p.state.strips.push(h);
+    });
+  });
+  const arr = '#bay-twr .strip:has(.cs b:text-is("ARR1"))';
+  const word = () => page.textContent(`${arr} .rwy i`);
+  const steps = ['✓LAND', 'GO ARND', 'LAND', '✓LAND'];
+  assert.equal(await word(), 'LAND');
+  for (const want of steps) {
+    await page.click(`${arr} [data-act="rc"]`);
+    assert.equal(await word(), want);
+  }
+  await page.click(`${arr} [data-act="rc"]`);
+  await page.click('#bay-twr .strip:has(.cs b:text-is("ARR1")) [data-act="next"]');
+  assert.deepEqual(await order(page, 'air'), ['ARR1'], 'going around: to AIRBORNE');
+  await page.click('#bay-air .strip [data-act="next"]');
+  assert.deepEqual(await order(page, 'arr'), ['ACA255', 'WJA121', 'ARR1'], 'then back to SEQ ARRIVAL');
+  const dep = '#bay-twr .strip:has(.cs b:text-is("CGXYZ"))';
+  await page.click(`${dep} [data-act="rc"]`);
+  assert.equal(await page.textContent(`${dep} .rwy i`), '✓T/O');
+  await page.click(`${dep} [data-act="rc"]`);
+  assert.equal(await page.textContent(`${dep} .rwy i`), 'T/O');
+
+  assert.equal(await page.textContent('#bay-info .strip.memo .mtext'), 'WIND CHECK <B>');
+  await page.click('#bay-info .strip.memo .mx');
+  assert.equal(await page.$('#bay-info .strip'), null);
+  assert.equal(await page.evaluate(() => window.__probe.state.closed.length), 0, 'memos do not enter the dropped list');
+
+  const ho = '#bay-gnd .strip:has(.cs b:text-is("HO1"))';
+  assert.equal(await page.$eval(ho, e => e.classList.contains('ho') && e.title), 'Handed over: tap to take it');
+  await page.click(`${ho} .cs`);
+  assert.equal(await page.$eval(ho, e => e.classList.contains('ho')), false);
   await context.close();
 });

@@ -2,7 +2,7 @@
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks } from '../../src/core/hooks.js';
 import { state } from '../../src/core/state.js';
-import { commit, render, switchBoard } from '../../src/core/pipeline.js';
+import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
 import '../../src/main.js';
 
@@ -19,6 +19,7 @@ hooks.esSend = before => {
 probe.state = state;
 probe.commit = commit;
 probe.render = render;
+probe.idle = idle;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 window.__probe = probe;
