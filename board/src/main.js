@@ -1,24 +1,85 @@
 // Start-up: the only module that does anything when loaded.
-import { APP_VERSION, brandVersion } from './core/release.js';
+import { hooks } from './core/hooks.js';
+import { state, board, setState, loadSaved, save } from './core/state.js';
+import { OPS_KEY } from './core/storage.js';
+import { render, commit } from './core/pipeline.js';
+import { addDrawer } from './core/hooks.js';
+import { status } from './core/status.js';
+import { loadSample, dropSamples } from './core/sample.js';
+import { defaults } from './core/record.js';
+import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
+import { boardHTML, drawBays, showLayout, alignSeq } from './bays/board.js';
+import { wirePointer } from './bays/pointer.js';
+import { openDropped } from './bays/dropped.js';
+import { AIRPORTS } from './regional/data/airports.js';
+import { wireSetup } from './setup/wire.js';
+
+const LOADING_MS = 1800, FADE_MS = 700;
+
+function wireBays(root) {
+  root.addEventListener('click', e => {
+    const b = e.target.closest('[data-btn]');
+    if (!b) return;
+    const bay = b.closest('.bay')?.dataset.bay;
+    if (b.dataset.btn === 'dropped') openDropped();
+    else hooks.bayButton?.(b.dataset.btn, bay);
+  });
+}
+
+function loadingScreen() {
+  const el = document.getElementById('loading');
+  if (!el) return;
+  const left = Math.max(0, LOADING_MS - performance.now());
+  setTimeout(() => {
+    el.classList.add('fade');
+    setTimeout(() => el.remove(), FADE_MS);
+  }, left);
+}
 
 function start() {
+  hooks.airports = AIRPORTS;
+  wireSetup();
   const app = document.getElementById('app');
-  app.innerHTML = `
-    <header class="topband">
-      <span class="brand" id="brand"></span>
-      <span class="clock" id="clock"></span>
-    </header>
-    <main class="bays" id="bays"></main>`;
-  const brand = document.getElementById('brand');
-  brand.textContent = brandVersion(APP_VERSION);
-  brand.title = 'Release ' + APP_VERSION;
-  const clock = document.getElementById('clock');
-  const tick = () => {
-    const d = new Date();
-    clock.textContent = String(d.getUTCHours()).padStart(2, '0') + String(d.getUTCMinutes()).padStart(2, '0') + 'Z';
-  };
-  tick();
-  setInterval(tick, 1000);
+  app.innerHTML = topbandHTML() + boardHTML();
+  addDrawer(drawBays, 10);
+  addDrawer(drawTop, 20);
+  addDrawer(() => showLayout(), 60);
+  wireTop(document.getElementById('topband'));
+  const boardEl = document.getElementById('board');
+  wireBays(boardEl);
+  wirePointer(boardEl);
+  addEventListener('resize', alignSeq);
+  tickClock();
+  setInterval(tickClock, 1000);
+
+  board.key = OPS_KEY;
+  board.mode = 'ops';
+  const saved = loadSaved(OPS_KEY);
+  const bridge = !!hooks.linkToken();
+  if (saved) {
+    setState(saved);
+    render();
+  } else if (!bridge) {
+    setState(defaults());
+    status('Sample traffic. Choose your airport in SETUP, then open the board from EuroScope (.tavrin).');
+    commit(loadSample, false);
+  } else {
+    setState(defaults());
+    render();
+  }
+  if (bridge) {
+    if (dropSamples()) {
+      save();
+      render();
+    }
+    status('Connecting to EuroScope…');
+    hooks.startLink?.();
+  }
+  hooks.startLater?.();
+  setInterval(() => hooks.repaintMarks?.(), 500);
+  setInterval(() => hooks.altimeter?.(), 120000);
+  loadingScreen();
+  void state;
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

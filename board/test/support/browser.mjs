@@ -34,12 +34,30 @@ export async function launch() {
 }
 
 // A fresh page of the board document, with the page's errors collected.
-export async function openBoard(browser, { url = boardUrl, viewport = { width: 1920, height: 1080 } } = {}) {
+export async function openBoard(browser, { url = boardUrl, viewport = { width: 1920, height: 1080 }, ...options } = {}) {
   if (url === boardUrl && !existsSync(boardFile)) execFileSync('node', [join(root, 'board', 'build.mjs')]);
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
   await page.goto(url);
   return { context, page, errors };
+}
+
+// The board built with the test probe (board/test/support/probe-entry.mjs), once per run.
+export const probeFile = join(root, 'build', 'board-test', 'Tavrin.html');
+export const probeUrl = pathToFileURL(probeFile).href;
+let probeBuilt = null;
+export function buildProbe() {
+  probeBuilt ??= Promise.all([import('../../build.mjs'), import('../../../tools/settings.mjs')]).then(([b, s]) => b.buildBoard({
+    settingsFile: s.settingsPath(),
+    out: probeFile,
+    entry: join(root, 'board', 'test', 'support', 'probe-entry.mjs'),
+  }));
+  return probeBuilt;
+}
+
+// Waits for the loading screen to go, so that the pointer reaches the board.
+export async function ready(page) {
+  await page.waitForSelector('#loading', { state: 'detached', timeout: 10000 });
 }

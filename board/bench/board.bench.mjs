@@ -1,0 +1,77 @@
+// Chromium benchmark of the board: a change (commit: save + redraw) and a drag frame (one
+// pointer move while a strip is dragged), with 50, 150 and 400 strips on the board.
+// Each figure is the time in the page's own thread until the new layout is worked out
+// (style and layout forced), median and 95th percentile over many runs.
+//   node board/bench/board.bench.mjs        (make bench runs it)
+import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/browser.mjs';
+import { cpus } from 'node:os';
+
+const SIZES = [50, 150, 400];
+const RUNS = 60;
+
+await buildProbe();
+const browser = await launch();
+const rows = [];
+try {
+  for (const n of SIZES) {
+    const { context, page } = await openBoard(browser, { url: probeUrl });
+    await ready(page);
+    const r = await page.evaluate(async ({ n, runs }) => {
+      const p = window.__probe;
+      const bays = ['cl', 'pst', 'gnd', 'seq', 'twr', 'rwb', 'air', 'arr', 'local', 'info', 'pdc'];
+      p.commit(() => {
+        p.state.strips.length = 0;
+        for (let i = 0; i < n; i++) {
+          const kind = i % 3 === 0 ? 'arr' : 'dep';
+          const s = p.blankStrip(kind, { cs: 'BEN' + i, dest: 'CYYZ', dept: 'CYVR', type: 'M/B738/L', ssr: '4701', rwy: '36',
+            etd: '1200', alt: '350', sid: 'KARIS3' });
+          s.bay = bays[i % bays.length];
+          p.state.strips.push(s);
+        }
+      }, false);
+      const stats = xs => {
+        xs.sort((a, b) => a - b);
+        return { med: xs[Math.floor(xs.length / 2)], p95: xs[Math.floor(xs.length * 0.95)] };
+      };
+      const settle = () => document.body.getBoundingClientRect();
+      const change = [];
+      for (let i = 0; i < runs; i++) {
+        const s = p.state.strips[(i * 7) % n];
+        const t0 = performance.now();
+        p.commit(() => { s.fl.mark = !s.fl.mark; });
+        settle();
+        change.push(performance.now() - t0);
+        await new Promise(r => setTimeout(r, 0));
+      }
+      // A drag: press on a strip in GEN-CL, move past 8 px, then time each further move.
+      const strip = document.querySelector('#bay-cl .list .strip .cs');
+      const sr = strip.getBoundingClientRect();
+      const fire = (type, x, y, target) => (target ?? document.elementFromPoint(x, y) ?? document.body).dispatchEvent(
+        new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'mouse', clientX: x, clientY: y,
+          button: 0, buttons: 1, isPrimary: true }));
+      fire('pointerdown', sr.left + 10, sr.top + 10, strip);
+      fire('pointermove', sr.left + 30, sr.top + 30);
+      const targets = ['#bay-gnd .list', '#bay-seq .list', '#bay-cl .list', '#bay-arr .list', '#bay-air .list'].map(q =>
+        document.querySelector(q).getBoundingClientRect());
+      const frame = [];
+      for (let i = 0; i < runs * 3; i++) {
+        const t = targets[i % targets.length];
+        const x = t.left + 40 + (i % 5), y = t.top + ((i * 37) % Math.max(1, t.height));
+        const t0 = performance.now();
+        fire('pointermove', x, y);
+        settle();
+        frame.push(performance.now() - t0);
+      }
+      fire('pointercancel', 0, 0);
+      return { change: stats(change), frame: stats(frame) };
+    }, { n, runs: RUNS });
+    rows.push({ n, ...r });
+    await context.close();
+  }
+} finally {
+  await browser.close();
+}
+const f = x => x.toFixed(2).padStart(7);
+console.log(`board benchmark, Chromium headless, ${cpus()[0]?.model ?? 'cpu'} x${cpus().length}`);
+console.log('strips | change med | change p95 | drag frame med | drag frame p95   (ms)');
+for (const r of rows) console.log(`${String(r.n).padStart(6)} | ${f(r.change.med)}    | ${f(r.change.p95)}    | ${f(r.frame.med)}        | ${f(r.frame.p95)}`);

@@ -1,0 +1,151 @@
+// The strip board as drawn: the bays in their columns, each bay's list and count, and the
+// layout for the position held.
+import { esc } from '../core/util.js';
+import { state } from '../core/state.js';
+import { hooks } from '../core/hooks.js';
+import { readKey, writeKey, LAYOUT_KEY, PDC_SIZE_KEY } from '../core/storage.js';
+import { BAYS, BAY_TIPS, bayTitle, bayShown, isRwyBay } from './bays.js';
+import { COLUMNS, planLayout } from './layout.js';
+import { stripHTML } from './strip.js';
+import { bayMine, myPos, viewOnly, onlinePositions } from '../live/positions.js';
+
+// Drawn here so that it shows whatever fonts the computer has.
+const FOLDER = '<svg class="ico" viewBox="0 0 20 16" aria-label="Dropped flights"><path d="M1 2h6l2 2h10v11H1z" '
+  + 'fill="none" stroke="currentColor" stroke-width="2"/></svg>';
+
+const BUTTONS = {
+  cl: [['new', '+', 'New flight']],
+  info: [['memo', '+', 'New info strip'], ['dropped', FOLDER, 'Dropped flights'], ['help', '<span class="ico-i">i</span>', 'Help']],
+  local: [['newlocal', '+', 'New LOCAL strip']],
+  pdc: [['issue', 'ISSUE', 'Issue PDC'], ['txt', 'TXT', 'PDC text'], ['lg', 'LG', 'Large'], ['sm', 'SM', 'Small']],
+};
+
+export function layoutMode() {
+  return readKey(LAYOUT_KEY) === 'full' ? 'full' : 'position';
+}
+
+export function setLayoutMode(v) {
+  writeKey(LAYOUT_KEY, v === 'full' ? 'full' : 'position');
+}
+
+function bayHTML(bay) {
+  const btns = (BUTTONS[bay] ?? []).map(([id, t, tip]) =>
+    `<button class="hb" data-btn="${id}" title="${esc(tip)}">${t}</button>`).join('');
+  const cls = ['bay', 'b-' + bay];
+  if (['local', 'seq', 'pst', 'info'].includes(bay)) cls.push('small');
+  if (isRwyBay(bay)) cls.push('rwy');
+  return `<section class="${cls.join(' ')}" id="bay-${bay}" data-bay="${bay}"${BAY_TIPS[bay] ? ` title="${esc(BAY_TIPS[bay])}"` : ''}>
+    <header><span class="title">${esc(bayTitle(bay))}</span><span class="count">0</span><span class="hbs">${btns}</span>
+    <span class="owner"></span></header>
+    ${bay === 'pdc' ? '<div class="pdcrow"><button class="hb" data-btn="cancelpdc">CANCEL PDC</button></div>' : ''}
+    <div class="list" data-bay="${bay}"></div></section>`;
+}
+
+function extraHTML(id) {
+  if (id === 'tmu') return '<div class="tmuread" id="tmuread" hidden></div>';
+  return '<section class="twrcfg" id="twrcfg"><header><span class="title">TWR CONFIG</span>'
+    + '<span class="wx" id="cfgwx"></span></header><div class="cfgbody" id="rwyPanel"></div></section>';
+}
+
+export function boardHTML() {
+  return `<main class="board" id="board">${COLUMNS.map((col, i) =>
+    `<div class="col" id="col${i + 1}">${col.map(x => (BAYS.includes(x) ? bayHTML(x) : extraHTML(x))).join('')}</div>`).join('')}</main>`;
+}
+
+const el = id => document.getElementById(id);
+
+// The drawn strips by id: their markup and node, so that a redraw touches only what changed.
+const drawn = new Map();
+const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+
+function nodeFor(s) {
+  const html = stripHTML(s);
+  const had = drawn.get(s.id);
+  if (had && had.html === html) return had.node;
+  tpl.innerHTML = html;
+  const node = tpl.content.firstElementChild;
+  drawn.set(s.id, { html, node });
+  return node;
+}
+
+// Puts exactly `nodes` into `list`, in order, moving only what is out of place.
+function fillList(list, nodes) {
+  const want = new Set(nodes);
+  for (const child of [...list.children]) if (!want.has(child)) child.remove();
+  let at = list.firstElementChild;
+  for (const node of nodes) {
+    if (at === node) at = at.nextElementSibling;
+    else list.insertBefore(node, at);
+  }
+}
+
+export function drawBays() {
+  const by = Object.fromEntries(BAYS.map(b => [b, []]));
+  const live = new Set();
+  for (const s of state.strips) {
+    if (!by[s.bay]) continue;
+    by[s.bay].push(nodeFor(s));
+    live.add(s.id);
+  }
+  for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
+  for (const bay of BAYS) {
+    const sec = el('bay-' + bay);
+    if (!sec) continue;
+    fillList(sec.querySelector('.list'), by[bay]);
+    const count = String(by[bay].length);
+    const c = sec.querySelector('.count');
+    if (c.textContent !== count) c.textContent = count;
+    const t = sec.querySelector('.title');
+    const title = bayTitle(bay);
+    if (t.textContent !== title) t.textContent = title;
+    sec.classList.toggle('hidden', !bayShown(bay));
+  }
+  const pdcSmall = readKey(PDC_SIZE_KEY) !== 'lg';
+  el('bay-pdc')?.classList.toggle('small', pdcSmall);
+}
+
+// The layout for the position held, applied to the page.
+export function showLayout(online = onlinePositions(), watch = viewOnly(online)) {
+  const small = new Set(BAYS.filter(b => el('bay-' + b)?.classList.contains('small')));
+  const hidden = new Set(BAYS.filter(b => !bayShown(b)));
+  if (el('tmuread')?.hidden) hidden.add('tmu');
+  const mine = new Set(BAYS.filter(b => bayMine(b, online)));
+  const plan = planLayout({
+    mode: layoutMode(), watch, mine, away: new Set(hooks.brkBays?.() ?? []), seat: myPos().type, hidden, small,
+  });
+  const boardEl = el('board');
+  plan.cols.forEach((col, i) => {
+    const c = el('col' + (i + 1));
+    let at = c.firstElementChild;
+    for (const x of col) {
+      const node = el(BAYS.includes(x) ? 'bay-' + x : x === 'tmu' ? 'tmuread' : 'twrcfg');
+      if (at === node) at = at.nextElementSibling;
+      else c.insertBefore(node, at);
+    }
+    c.classList.toggle('gone', plan.colCls[i].has('gone'));
+  });
+  for (const b of BAYS) {
+    const sec = el('bay-' + b);
+    for (const k of ['peek', 'gone', 'even', 'solo']) sec.classList.toggle(k, plan.cls[b].has(k));
+    sec.classList.toggle('locked', !mine.has(b));
+  }
+  for (const k of ['gscreen', 'twrseat', 'pstcfg']) boardEl.classList.toggle(k, plan.boardCls.has(k));
+  boardEl.style.setProperty('--cols', String(plan.colCount));
+  alignSeq();
+  return plan;
+}
+
+// SEQ DEP's top lined up with GROUND's when GROUND sits in the right column.
+export function alignSeq() {
+  const seq = el('bay-seq'), gnd = el('bay-gnd');
+  if (!seq || !gnd) return;
+  seq.style.flex = '';
+  seq.style.height = '';
+  if (gnd.parentNode?.id !== 'col3' || seq.classList.contains('gone') || gnd.classList.contains('gone')) return;
+  const col = seq.parentNode.getBoundingClientRect();
+  const h = col.bottom - gnd.getBoundingClientRect().top;
+  if (h > 60) {
+    seq.style.flex = `0 0 ${h}px`;
+    seq.style.height = `${h}px`;
+  }
+}

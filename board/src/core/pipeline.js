@@ -1,0 +1,55 @@
+// The change pipeline: every change a controller makes runs through commit().
+import { hooks, anyBusy, drawAll } from './hooks.js';
+import { state, save, switchBoard as switchTo } from './state.js';
+
+// The values of each strip that EuroScope or a move cares about, noted before a change.
+export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
+
+export function noteStrips() {
+  const notes = new Map();
+  for (const s of state.strips) {
+    const n = { bay: s.bay, cl: s.fl.cl };
+    for (const f of NOTED) n[f] = s.d[f];
+    notes.set(s.id, n);
+  }
+  return notes;
+}
+
+const drag = { on: false };
+export function setDragging(on) {
+  drag.on = !!on;
+}
+
+export function idle() {
+  return !drag.on && !anyBusy();
+}
+
+export function render() {
+  hooks.closePick?.();
+  drawAll();
+}
+
+function run(change, share, toES) {
+  const before = noteStrips();
+  const snap = share && hooks.liveSnapshot ? hooks.liveSnapshot() : null;
+  const result = change();
+  if (toES) hooks.esSend?.(before);
+  if (share) hooks.livePublish?.(snap);
+  save();
+  render();
+  return result;
+}
+
+// A controller's change: to EuroScope, to the live board (when `share`), saved and redrawn.
+export function commit(change, share = true) {
+  return run(change, share, true);
+}
+
+// A change for this board only: nothing goes to EuroScope.
+export function commitLocal(change, share = true) {
+  return run(change, share, false);
+}
+
+export function switchBoard(mode) {
+  return switchTo(mode, render);
+}

@@ -1,0 +1,76 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openBoard, ready } from '../support/browser.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// The board opened with a saved board for this position (no live board, not linked).
+async function boardAs(position, viewport, extra = {}) {
+  const opened = await openBoard(browser, { viewport });
+  await opened.page.evaluate(([pos, more]) => {
+    localStorage.clear();
+    localStorage.setItem('czwg-efs-v1', JSON.stringify({ cfg: { position: pos }, strips: [] }));
+    for (const [k, v] of Object.entries(more)) localStorage.setItem(k, v);
+  }, [position, extra]);
+  await opened.page.reload();
+  await ready(opened.page);
+  return opened;
+}
+const heights = page => page.$$eval('.bay', els => Object.fromEntries(els.map(e =>
+  [e.dataset.bay, getComputedStyle(e).display === 'none' ? 0 : Math.round(e.getBoundingClientRect().height)])));
+const colOf = (page, bay) => page.$eval(`#bay-${bay}`, e => e.parentNode.id);
+
+test('TWR on its own sees the whole board with the fixed bay heights', async () => {
+  const { context, page } = await boardAs('TWR', { width: 1920, height: 1080 });
+  const h = await heights(page);
+  assert.ok(Object.values(h).every(x => x > 0), JSON.stringify(h));
+  assert.equal(h.pst, 132, 'PUSH/START: two strips');
+  assert.equal(h.twr, 182, 'runway bays: three strips');
+  assert.equal(h.rwb, 182);
+  assert.ok(h.gnd > h.seq && h.seq > 132, 'GROUND grows, SEQ DEP small');
+  assert.equal(await colOf(page, 'seq'), 'col1');
+  assert.equal(await page.$eval('#bay-seq', e => e.nextElementSibling.id), 'bay-local');
+  assert.equal(await page.$eval('#board', e => getComputedStyle(e).gridTemplateColumns.split(' ').length), 3);
+  assert.equal(await page.$eval('#topband', e => Math.round(e.getBoundingClientRect().height)), 98, '96 px and its 2 px line');
+  await context.close();
+});
+
+test('a GND board on its own gets the ground screen', async () => {
+  const { context, page } = await boardAs('GND', { width: 1920, height: 1080 });
+  const h = await heights(page);
+  assert.equal(h.gnd, 282, 'GROUND: five strips');
+  assert.equal(h.pst, 232, 'PUSH/START: four strips');
+  for (const b of ['arr', 'air']) assert.equal(h[b], 0, b + ' not shown');
+  for (const b of ['cl', 'pdc', 'pst', 'gnd', 'seq', 'twr', 'rwb', 'local', 'info']) assert.ok(h[b] > 0, b + ' shown');
+  assert.equal(await page.$eval('#board', e => e.classList.contains('gscreen')), true);
+  assert.deepEqual(await page.$$eval('#col1 > .bay:not(.gone)', els => els.map(e => e.dataset.bay)), ['twr', 'seq', 'local']);
+  assert.equal(await page.$eval('#bay-twr', e => e.classList.contains('peek')), true);
+  await context.close();
+});
+
+test('layout "full" shows a GND board everything', async () => {
+  const { context, page } = await boardAs('GND', { width: 1920, height: 1080 }, { 'czwg-efs-v1-layout': 'full' });
+  const h = await heights(page);
+  assert.ok(Object.values(h).every(x => x > 0), JSON.stringify(h));
+  assert.equal(await page.$eval('#board', e => e.className), 'board');
+  await context.close();
+});
+
+test('a narrow window scrolls the page, keeps columns of 424 px and bays of 180 px', async () => {
+  const cases = [[1000, 2], [1270, 2], [800, 1]];
+  for (const [width, cols] of cases) {
+    const { context, page } = await boardAs('TWR', { width, height: 800 });
+    const colWidths = await page.$$eval('.col', els => els.map(e => Math.round(e.getBoundingClientRect().width)));
+    assert.equal(await page.$eval('#board', e => getComputedStyle(e).gridTemplateColumns.split(' ').length), cols, `${width}`);
+    assert.ok(colWidths.every(w => w >= 424 || w >= width - 20), `${width}: ${colWidths}`);
+    const col3 = await page.$eval('#col3', e => Math.round(e.getBoundingClientRect().width));
+    assert.ok(col3 >= width - 20, `${width}: the third column spans the width (${col3})`);
+    const h = await heights(page);
+    assert.ok(Object.entries(h).every(([b, x]) => x >= 180), `${width}: ${JSON.stringify(h)}`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), 'the page scrolls');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'no sideways scrolling');
+    await context.close();
+  }
+});
