@@ -131,8 +131,17 @@ Flight* Host::find(const std::string& callsign) {
 }
 
 Flight* Host::findId(int id) {
-  for (Flight& f : flights)
-    if (f.id == id) return &f;
+  // Walks ask for the flights in order, so the one after the last found comes first.
+  for (size_t i : {findHint, findHint + 1})
+    if (i < flights.size() && flights[i].id == id) {
+      findHint = i;
+      return &flights[i];
+    }
+  for (size_t i = 0; i < flights.size(); ++i)
+    if (flights[i].id == id) {
+      findHint = i;
+      return &flights[i];
+    }
   return nullptr;
 }
 

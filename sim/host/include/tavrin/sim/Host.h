@@ -182,6 +182,7 @@ class TAVRIN_SIM_API Host {
 
   Flight* find(const std::string& callsign);
   Flight* findId(int id);
+  size_t findHint = 0;  // index of the flight findId found last
   Airport* airport(const std::string& icao);
   const std::string* alias(const std::string& name) const;
 
