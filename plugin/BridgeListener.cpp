@@ -5,7 +5,7 @@
 
 namespace tavrin {
 
-int64_t steadyNowNs() {
+int64_t monotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }

@@ -36,7 +36,7 @@ struct Connection {
 };
 
 // Steady-clock nanoseconds.
-int64_t steadyNowNs();
+int64_t monotonicNs();
 
 class BridgeListener {
  public:
@@ -52,7 +52,7 @@ class BridgeListener {
   void stop();
 
   // Test seams: the clock the worker reads, and what it has done so far.
-  std::function<int64_t()> clock = steadyNowNs;
+  std::function<int64_t()> clock = monotonicNs;
   size_t openConnections() const { return connectionCount.load(); }
   uint64_t passes() const { return passCount.load(); }
 

@@ -29,7 +29,7 @@ void netCleanup();
 
 // An IPv4 stream socket, or kInvalidSocket.
 Socket tcpSocket();
-// SO_EXCLUSIVEADDRUSE on Windows; nothing on POSIX (a bound port is exclusive there).
+// SO_EXCLUSIVEADDRUSE on Windows; on POSIX, where a bound port is exclusive, SO_REUSEADDR.
 void setExclusiveAddress(Socket s);
 // Binds to 127.0.0.1:port and listens. Port 0 takes a free port; `boundPort` gets the port.
 bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort);

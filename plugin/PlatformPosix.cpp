@@ -34,7 +34,13 @@ Socket tcpSocket() {
   return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
-void setExclusiveAddress(Socket) {}
+// A listening port is exclusive on Linux anyway; SO_REUSEADDR only lets a new load bind while
+// connections of the previous one linger in TIME_WAIT.
+void setExclusiveAddress(Socket s) {
+  checkUnlocked("setsockopt");
+  int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
 
 bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort) {
   checkUnlocked("bind");
