@@ -1,0 +1,110 @@
+#include "ControlServer.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace simapp {
+
+namespace {
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    default: return "Error";
+  }
+}
+}  // namespace
+
+bool parseHttp(const std::string& buffer, std::string& method, std::string& target, std::string& body, bool& bad) {
+  bad = false;
+  size_t head = buffer.find("\r\n\r\n");
+  if (head == std::string::npos) {
+    bad = buffer.size() > 65536;
+    return false;
+  }
+  size_t lineEnd = buffer.find("\r\n");
+  std::string line = buffer.substr(0, lineEnd);
+  size_t a = line.find(' '), b = line.rfind(' ');
+  if (a == std::string::npos || b == a) {
+    bad = true;
+    return false;
+  }
+  method = line.substr(0, a);
+  target = line.substr(a + 1, b - a - 1);
+  size_t length = 0;
+  size_t pos = lineEnd + 2;
+  while (pos < head) {
+    size_t end = buffer.find("\r\n", pos);
+    std::string h = buffer.substr(pos, end - pos);
+    pos = end + 2;
+    size_t colon = h.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = h.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "content-length") {
+      length = std::strtoul(h.c_str() + colon + 1, nullptr, 10);
+      if (length > 4 * 1024 * 1024) {
+        bad = true;
+        return false;
+      }
+    }
+  }
+  if (buffer.size() < head + 4 + length) return false;
+  body = buffer.substr(head + 4, length);
+  return true;
+}
+
+ControlServer::~ControlServer() {
+  for (Client& c : clients_) closeSocket(c.socket);
+  closeSocket(listener_);
+}
+
+bool ControlServer::start(int port, std::string& error) {
+  listener_ = listenLoopback(port, port_, error);
+  return listener_ != kNoSocket;
+}
+
+void ControlServer::poll(int ms, const Handler& handler) {
+  std::vector<Socket> sockets{listener_};
+  for (const Client& c : clients_) sockets.push_back(c.socket);
+  bool flags[64] = {};
+  int count = static_cast<int>(std::min<size_t>(sockets.size(), 64));
+  if (waitReadable(sockets.data(), count, flags, ms) <= 0) return;
+  std::vector<Client> keep;
+  for (int i = 1; i < count; ++i) {
+    Client& c = clients_[static_cast<size_t>(i - 1)];
+    if (!flags[i]) {
+      keep.push_back(std::move(c));
+      continue;
+    }
+    char buf[8192];
+    int n = receive(c.socket, buf, sizeof buf);
+    if (n <= 0) {
+      closeSocket(c.socket);
+      continue;
+    }
+    c.buffer.append(buf, static_cast<size_t>(n));
+    std::string method, target, body;
+    bool bad = false;
+    if (!parseHttp(c.buffer, method, target, body, bad) && !bad) {
+      keep.push_back(std::move(c));
+      continue;
+    }
+    std::pair<int, std::string> answer = bad ? std::make_pair(400, std::string("{\"error\":\"bad request\"}"))
+                                             : handler(method, target, body);
+    std::string response = "HTTP/1.1 " + std::to_string(answer.first) + " " + reason(answer.first) +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(answer.second.size()) + "\r\nConnection: close\r\n\r\n" + answer.second;
+    sendAll(c.socket, response);
+    closeSocket(c.socket);
+  }
+  for (size_t i = static_cast<size_t>(count) - 1; i < clients_.size(); ++i) keep.push_back(std::move(clients_[i]));
+  clients_ = std::move(keep);
+  if (flags[0]) {
+    Socket c = acceptClient(listener_);
+    if (c != kNoSocket) clients_.push_back({c, {}});
+  }
+}
+
+}  // namespace simapp
