@@ -1,7 +1,6 @@
 // The snapshot document and the worker's answer to GET /state (no host calls here).
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 
 #include "Http.h"
 #include "Snapshot.h"
@@ -11,25 +10,36 @@ namespace tavrin {
 namespace {
 const char kHex[] = "0123456789abcdef";
 
+// Bytes a JSON string carries as they are.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\' && b != '<';
+  }
+};
+constexpr PlainBytes kPlain;
+
 void appendInt(std::string& out, int64_t n) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, n);
   out.append(buf, res.ptr);
 }
 
-void appendBool(std::string& out, bool b) { out += b ? "true" : "false"; }
+void appendBool(std::string& out, bool b) {
+  if (b) out.append("true", 4);
+  else out.append("false", 5);
+}
 
-// "%.6f" with a point whatever the locale; far-out values and NaN as 0.
+// "%.6f" (to_chars gives the same digits and always a point); far-out values and NaN as 0.
 void appendCoordinate(std::string& out, double v) {
   if (!(v >= -1e12 && v <= 1e12)) v = 0;
   char buf[48];
-  int n = std::snprintf(buf, sizeof buf, "%.6f", v);
-  if (n <= 0) {
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (res.ec != std::errc()) {
     out += "0.000000";
     return;
   }
-  for (int i = 0; i < n && i < static_cast<int>(sizeof buf); ++i)
-    out += buf[i] == ',' ? '.' : buf[i];
+  out.append(buf, res.ptr);
 }
 
 // NUL, space and "?" mean unknown.
@@ -41,70 +51,69 @@ void appendCharField(std::string& out, char c) {
   appendJsonString(out, std::string_view(&c, 1));
 }
 
-void appendMember(std::string& out, const char* name) {
-  out += '"';
-  out += name;
-  out += "\":";
+template <size_t N>
+void lit(std::string& out, const char (&text)[N]) {
+  out.append(text, N - 1);
 }
 
-void appendStr(std::string& out, const char* name, std::string_view v) {
-  appendMember(out, name);
+template <size_t N>
+void str(std::string& out, const char (&name)[N], std::string_view v) {
+  lit(out, name);
   appendJsonString(out, v);
-  out += ',';
 }
 
-void appendNum(std::string& out, const char* name, int64_t v) {
-  appendMember(out, name);
+template <size_t N>
+void num(std::string& out, const char (&name)[N], int64_t v) {
+  lit(out, name);
   appendInt(out, v);
-  out += ',';
+}
+
+template <size_t N>
+void flag(std::string& out, const char (&name)[N], bool v) {
+  lit(out, name);
+  appendBool(out, v);
+}
+
+template <size_t N>
+void chr(std::string& out, const char (&name)[N], char v) {
+  lit(out, name);
+  appendCharField(out, v);
 }
 
 void appendFlight(std::string& out, const FlightRecord& f) {
-  out += '{';
-  appendStr(out, "cs", f.cs);
-  appendStr(out, "origin", f.origin);
-  appendStr(out, "dest", f.dest);
-  appendStr(out, "rules", f.rules);
-  appendStr(out, "type", f.type);
-  appendMember(out, "wtc");
-  appendCharField(out, f.wtc);
-  out += ',';
-  appendMember(out, "engine");
-  appendCharField(out, f.engine);
-  out += ',';
-  appendMember(out, "cap");
-  appendCharField(out, f.cap);
-  out += ',';
-  appendStr(out, "route", f.route);
-  appendStr(out, "remarks", f.remarks);
-  appendStr(out, "etd", f.etd);
-  appendNum(out, "tas", f.tas);
-  appendNum(out, "rfl", f.rfl);
-  appendNum(out, "cfl", f.cfl);
-  appendNum(out, "final", f.final);
-  appendNum(out, "hdg", f.hdg);
-  appendStr(out, "sid", f.sid);
-  appendStr(out, "star", f.star);
-  appendStr(out, "depRwy", f.depRwy);
-  appendStr(out, "arrRwy", f.arrRwy);
-  appendStr(out, "squawk", f.squawk);
-  appendStr(out, "squawkLive", f.squawkLive);
-  appendStr(out, "ground", f.ground);
-  appendStr(out, "tracker", f.tracker);
-  out += "\"clearance\":";
-  appendBool(out, f.clearance);
-  out += ",\"mine\":";
-  appendBool(out, f.mine);
-  out += ",\"pos\":";
-  appendBool(out, f.pos);
-  out += ",\"lat\":";
+  str(out, "{\"cs\":", f.cs);
+  str(out, ",\"origin\":", f.origin);
+  str(out, ",\"dest\":", f.dest);
+  str(out, ",\"rules\":", f.rules);
+  str(out, ",\"type\":", f.type);
+  chr(out, ",\"wtc\":", f.wtc);
+  chr(out, ",\"engine\":", f.engine);
+  chr(out, ",\"cap\":", f.cap);
+  str(out, ",\"route\":", f.route);
+  str(out, ",\"remarks\":", f.remarks);
+  str(out, ",\"etd\":", f.etd);
+  num(out, ",\"tas\":", f.tas);
+  num(out, ",\"rfl\":", f.rfl);
+  num(out, ",\"cfl\":", f.cfl);
+  num(out, ",\"final\":", f.final);
+  num(out, ",\"hdg\":", f.hdg);
+  str(out, ",\"sid\":", f.sid);
+  str(out, ",\"star\":", f.star);
+  str(out, ",\"depRwy\":", f.depRwy);
+  str(out, ",\"arrRwy\":", f.arrRwy);
+  str(out, ",\"squawk\":", f.squawk);
+  str(out, ",\"squawkLive\":", f.squawkLive);
+  str(out, ",\"ground\":", f.ground);
+  str(out, ",\"tracker\":", f.tracker);
+  flag(out, ",\"clearance\":", f.clearance);
+  flag(out, ",\"mine\":", f.mine);
+  flag(out, ",\"pos\":", f.pos);
+  lit(out, ",\"lat\":");
   appendCoordinate(out, f.lat);
-  out += ",\"lon\":";
+  lit(out, ",\"lon\":");
   appendCoordinate(out, f.lon);
-  out += ",\"alt\":";
-  appendInt(out, f.alt);
-  out += ",\"gs\":";
-  appendInt(out, f.gs);
+  num(out, ",\"alt\":", f.alt);
+  num(out, ",\"gs\":", f.gs);
   out += '}';
 }
 }  // namespace
@@ -117,19 +126,21 @@ int64_t steadyNowNs() {
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  for (char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (kPlain.plain[b]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     if (b == '"' || b == '\\') {
       out += '\\';
-      out += ch;
-    } else if (b < 0x20 || b >= 0x7F || b == '<') {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      out += static_cast<char>(b);
     } else {
-      out += ch;
+      char esc[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+      out.append(esc, 6);
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
@@ -150,17 +161,13 @@ bool isAirportCode(std::string_view code) {
 std::string writeSnapshot(const StateSnapshot& snap, int32_t stamp,
                           const std::deque<CommandResult>& results) {
   std::string out;
-  out.reserve(256 + snap.flights.size() * 520 + snap.procs.size() * 40 +
+  out.reserve(256 + snap.flights.size() * 640 + snap.procs.size() * 40 +
               snap.runways.size() * 40 + snap.controllers.size() * 40 + results.size() * 80);
-  out += "{\"v\":1,\"stamp\":";
-  appendInt(out, stamp);
-  out += ',';
-  appendStr(out, "apt", snap.apt);
-  appendStr(out, "me", snap.me);
-  appendNum(out, "connection", snap.connection);
-  out += "\"readOnly\":";
-  appendBool(out, snap.readOnly);
-
+  num(out, "{\"v\":1,\"stamp\":", stamp);
+  str(out, ",\"apt\":", snap.apt);
+  str(out, ",\"me\":", snap.me);
+  num(out, ",\"connection\":", snap.connection);
+  flag(out, ",\"readOnly\":", snap.readOnly);
   out += ",\"flights\":[";
   for (size_t i = 0; i < snap.flights.size(); ++i) {
     if (i) out += ',';
