@@ -44,7 +44,15 @@ bool BridgeListener::start(std::string& reason) {
   }
   if (server.port == 0) server.port = bound;
   stopRequested.store(false);
-  worker = std::thread([this] { run(); });
+  try {
+    worker = std::thread([this] { run(); });
+  } catch (...) {
+    // No thread to serve: nothing may listen.
+    reason = "could not start the worker thread";
+    platform::closeSocket(listenSocket);
+    listenSocket = platform::kInvalidSocket;
+    return false;
+  }
   return true;
 }
 

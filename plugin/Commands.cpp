@@ -48,6 +48,7 @@ bool setByScratchPad(ES::CFlightPlanControllerAssignedData& data, const char* or
 }
 
 CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool readOnly) {
+  checkUnlocked("host");
   CommandResult result;
   result.id = command.id;
   result.cs = command.cs;

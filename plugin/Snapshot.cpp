@@ -104,6 +104,7 @@ std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view a
 }
 
 StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readOnly) {
+  checkUnlocked("host");
   StateSnapshot snap;
   snap.apt = apt;
   snap.readOnly = readOnly;

@@ -207,9 +207,19 @@ TEST_F(Listener, UnderLoadEveryOtherClientIsAnswered) {
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(good.load(), 320);
   EXPECT_EQ(bad.load(), 0);
-  for (int s : silent) ::close(s);
-  ::close(stalled);
+  // Stopping ends every connection still open, the stalled one included.
   listener->stop();
+  for (int s : silent) {
+    bool ended = false;
+    EXPECT_EQ(testhttp::readAll(s, &ended), "");
+    EXPECT_TRUE(ended);
+    ::close(s);
+  }
+  bool ended = false;
+  std::string partial = testhttp::readAll(stalled, &ended);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(partial.rfind("HTTP/1.1 200 OK", 0), 0u);
+  ::close(stalled);
   EXPECT_EQ(lockViolations(), 0) << lastLockViolation();
 }
 

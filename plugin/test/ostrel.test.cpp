@@ -9,10 +9,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HttpClient.h"
 #include "Lifecycle.h"
 #include "LockCheck.h"
+#include "Platform.h"
 #include "tavrin/sim/Host.h"
 
 void EuroScopePlugInInit(EuroScopePlugIn::CPlugIn** instance);
@@ -114,6 +116,19 @@ TEST_F(Plugin, ChatCommandsThroughTheHost) {
     EXPECT_EQ(host.typeLine(c.line), c.taken) << c.line;
     EXPECT_EQ(lastMessage(), c.message) << c.line;
   }
+}
+
+TEST_F(Plugin, OpenGoesThroughTheShell) {
+  load();
+  std::vector<std::string> calls;
+  tavrin::platform::setShellHandler([&](const std::string& f, const std::string& p, const std::string& d) {
+    calls.push_back(f + "|" + p + "|" + d);
+    return intptr_t{42};
+  });
+  EXPECT_EQ(host.typeLine(".tavrin browser"), "plugin");
+  EXPECT_EQ(lastMessage(), "Opening http://127.0.0.1:17852/");
+  EXPECT_EQ(calls, std::vector<std::string>{"http://127.0.0.1:17852/||"});
+  tavrin::platform::setShellHandler(nullptr);
 }
 
 TEST_F(Plugin, ReadOnlyReachesTheSnapshot) {

@@ -8,7 +8,10 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 src=${TAVRIN_WINEPREFIX:-$here/build/wine/prefix}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -f "$src/system.reg" ] && cp -a "$src" "$work/prefix"
+# The prefix is made outside the namespace (booting it inside one beside other Wine runs
+# has broken both), then copied.
+[ -f "$src/system.reg" ] || TAVRIN_WINEPREFIX="$src" "$here/tools/wine-run.sh" cmd /c exit >/dev/null 2>&1
+cp -a "$src" "$work/prefix"
 export TAVRIN_WINEPREFIX="$work/prefix"
 check=$1 dll=$2 scenario=$3 sim=$4
 unshare -n sh -c 'ip link set lo up && "$@"; rc=$?; WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null; exit $rc' \
