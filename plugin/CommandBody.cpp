@@ -89,7 +89,7 @@ std::string BridgeServer::acceptCommand(std::string_view body) {
   if (!parseCommandBody(body, command)) return makeResponse(400, "text/plain", "bad command");
   int32_t id = 0;
   {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<BridgeLock> hold(lock);
     if (commandQueue.size() < kMaxQueuedCommands) {
       id = ++lastCommandId;
       command.id = id;

@@ -96,12 +96,12 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
 void drainCommands(ES::CPlugIn& host, BridgeServer& server, bool readOnly) {
   std::deque<BoardCommand> batch;
   {
-    std::lock_guard<std::mutex> hold(server.lock);
+    std::lock_guard<BridgeLock> hold(server.lock);
     batch.swap(server.commandQueue);
   }
   for (const BoardCommand& command : batch) {
     CommandResult result = applyCommand(host, command, readOnly);
-    std::lock_guard<std::mutex> hold(server.lock);
+    std::lock_guard<BridgeLock> hold(server.lock);
     server.results.push_back(std::move(result));
     while (server.results.size() > BridgeServer::kMaxResults) server.results.pop_front();
   }

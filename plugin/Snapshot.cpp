@@ -132,7 +132,7 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
 
 void buildSnapshot(ES::CPlugIn& host, BridgeServer& server, const std::string& apt, bool readOnly) {
   StateSnapshot snap = readSnapshot(host, apt, readOnly);
-  std::lock_guard<std::mutex> hold(server.lock);
+  std::lock_guard<BridgeLock> hold(server.lock);
   int32_t stamp = ++server.lastStamp;
   server.snapshotJson = writeSnapshot(snap, stamp, server.results);
   server.snapshotApt = apt;
@@ -145,7 +145,7 @@ void refreshSnapshot(ES::CPlugIn& host, BridgeServer& server, bool readOnly) {
 void refreshSnapshot(ES::CPlugIn& host, BridgeServer& server, bool readOnly, int64_t nowNs) {
   std::string apt;
   {
-    std::lock_guard<std::mutex> hold(server.lock);
+    std::lock_guard<BridgeLock> hold(server.lock);
     if (!server.stateWanted || nowNs - server.lastStateRequest > kStateWindowNs) return;
     apt = server.requestedApt;
   }

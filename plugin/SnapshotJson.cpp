@@ -230,7 +230,7 @@ std::string BridgeServer::answerState(std::string_view query) {
     return makeResponse(400, "text/plain", "apt=ICAO required");
   std::string_view code = query.substr(4);
   int64_t now = steadyNowNs();
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<BridgeLock> hold(lock);
   requestedApt = code;
   lastStateRequest = now;
   stateWanted = true;

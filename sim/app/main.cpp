@@ -40,12 +40,15 @@ void say(const std::string& s) {
 int usage() {
   std::fprintf(stderr,
                "usage: tavrin-sim [--scenario FILE] [--plugin MODULE] [--control-port N] [--ese FILE]\n"
-               "                  [--manual-clock]\n"
+               "                  [--manual-clock] [--type LINE] [--steps N] [--exit]\n"
                "  --scenario FILE    the world to run (JSON, see docs/simulator.md)\n"
                "  --plugin MODULE    the plug-in to load (libTavrin.so natively, Tavrin.dll on Windows)\n"
                "  --control-port N   the control interface's loopback port (default 17860, 0 = any free port)\n"
                "  --ese FILE         add the SIDs and STARs of a sector extension file\n"
-               "  --manual-clock     the timer runs only when the control interface steps it\n");
+               "  --manual-clock     the timer runs only when the control interface steps it\n"
+               "  --type LINE        type a console line once the plug-in is loaded (repeatable)\n"
+               "  --steps N          run N timer calls at once, in order with --type (repeatable)\n"
+               "  --exit             stop after the --type and --steps actions\n");
   return 2;
 }
 
@@ -54,7 +57,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::string scenario, plugin, ese;
   int controlPort = 17860;
-  bool manualClock = false;
+  bool manualClock = false, exitAfter = false;
+  std::vector<std::pair<char, std::string>> actions;  // 't' a line, 's' a number of steps
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -66,6 +70,21 @@ int main(int argc, char** argv) {
     if (a == "--scenario" && value(scenario)) continue;
     if (a == "--plugin" && value(plugin)) continue;
     if (a == "--ese" && value(ese)) continue;
+    if (a == "--type" && value(v)) {
+      actions.emplace_back('t', v);
+      continue;
+    }
+    if (a == "--steps" && value(v)) {
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (!end || *end || n < 0 || n > 1000000) return usage();
+      actions.emplace_back('s', v);
+      continue;
+    }
+    if (a == "--exit") {
+      exitAfter = true;
+      continue;
+    }
     if (a == "--manual-clock") {
       manualClock = true;
       continue;
@@ -125,7 +144,17 @@ int main(int argc, char** argv) {
     say("Plug-in loaded: " + host.plugInName);
   }
 
-  bool console = simapp::stdinIsTerminal();
+  for (const auto& [kind, arg] : actions) {
+    if (kind == 't') {
+      say("> " + arg);
+      host.typeLine(arg);
+    } else {
+      host.step(std::atoi(arg.c_str()));
+    }
+  }
+  if (exitAfter) stopRequested = true;
+
+  bool console = !exitAfter && simapp::stdinIsTerminal();
   if (console) {
     std::thread(readConsole).detach();
     say("Type EuroScope command lines (.tavrin, .pdc ...); Ctrl+C stops.");
@@ -159,6 +188,8 @@ int main(int argc, char** argv) {
   }
   host.unload();
   simapp::freeModule(module);
+  if (host.escapedExceptions)
+    say("Warning: " + std::to_string(host.escapedExceptions) + " exception(s) left the plug-in's callbacks.");
   say("Simulator stopped.");
   return 0;
 }
