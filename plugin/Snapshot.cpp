@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "LockCheck.h"
 #include "tavrin/text.h"
 
 namespace tavrin {
@@ -97,6 +98,7 @@ void readFlight(const ES::CFlightPlan& fp, const ES::CFlightPlanData& data, Flig
 
 std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view apt) {
   std::vector<ProcedureEntry> out;
+  checkUnlocked("host");
   host.SelectActiveSectorfile();
   readProcedureKind(host, apt, ES::SECTOR_ELEMENT_SID, "SID", out);
   readProcedureKind(host, apt, ES::SECTOR_ELEMENT_STAR, "STAR", out);
@@ -104,6 +106,7 @@ std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view a
 }
 
 StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readOnly) {
+  checkUnlocked("host");
   StateSnapshot snap;
   snap.apt = apt;
   snap.readOnly = readOnly;
