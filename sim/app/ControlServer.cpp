@@ -10,13 +10,14 @@ const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     default: return "Error";
   }
 }
 }  // namespace
 
-bool parseHttp(const std::string& buffer, std::string& method, std::string& target, std::string& body, bool& bad) {
+bool parseHttp(const std::string& buffer, HttpRequest& out, bool& bad) {
   bad = false;
   size_t head = buffer.find("\r\n\r\n");
   if (head == std::string::npos) {
@@ -30,8 +31,8 @@ bool parseHttp(const std::string& buffer, std::string& method, std::string& targ
     bad = true;
     return false;
   }
-  method = line.substr(0, a);
-  target = line.substr(a + 1, b - a - 1);
+  out.method = line.substr(0, a);
+  out.target = line.substr(a + 1, b - a - 1);
   size_t length = 0;
   size_t pos = lineEnd + 2;
   while (pos < head) {
@@ -42,6 +43,14 @@ bool parseHttp(const std::string& buffer, std::string& method, std::string& targ
     if (colon == std::string::npos) continue;
     std::string name = h.substr(0, colon);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = h.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    if (name == "host") out.host = value;
+    if (name == "origin") {
+      out.origin = value;
+      out.hasOrigin = true;
+    }
     if (name == "content-length") {
       length = std::strtoul(h.c_str() + colon + 1, nullptr, 10);
       if (length > 4 * 1024 * 1024) {
@@ -51,7 +60,7 @@ bool parseHttp(const std::string& buffer, std::string& method, std::string& targ
     }
   }
   if (buffer.size() < head + 4 + length) return false;
-  body = buffer.substr(head + 4, length);
+  out.body = buffer.substr(head + 4, length);
   return true;
 }
 
@@ -85,14 +94,20 @@ void ControlServer::poll(int ms, const Handler& handler) {
       continue;
     }
     c.buffer.append(buf, static_cast<size_t>(n));
-    std::string method, target, body;
+    HttpRequest req;
     bool bad = false;
-    if (!parseHttp(c.buffer, method, target, body, bad) && !bad) {
+    if (!parseHttp(c.buffer, req, bad) && !bad) {
       keep.push_back(std::move(c));
       continue;
     }
-    std::pair<int, std::string> answer = bad ? std::make_pair(400, std::string("{\"error\":\"bad request\"}"))
-                                             : handler(method, target, body);
+    // Only local programs may drive the host: no web page (a browser sends Origin) and no
+    // other host name (DNS rebinding).
+    std::string port = std::to_string(port_);
+    std::pair<int, std::string> answer;
+    if (bad) answer = {400, "{\"error\":\"bad request\"}"};
+    else if (req.host != "127.0.0.1:" + port && req.host != "localhost:" + port) answer = {403, "{\"error\":\"bad host\"}"};
+    else if (req.hasOrigin) answer = {403, "{\"error\":\"no browser requests\"}"};
+    else answer = handler(req.method, req.target, req.body);
     std::string response = "HTTP/1.1 " + std::to_string(answer.first) + " " + reason(answer.first) +
                            "\r\nContent-Type: application/json\r\nContent-Length: " +
                            std::to_string(answer.second.size()) + "\r\nConnection: close\r\n\r\n" + answer.second;

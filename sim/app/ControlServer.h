@@ -30,7 +30,11 @@ class ControlServer {
   std::vector<Client> clients_;
 };
 
+struct HttpRequest {
+  std::string method, target, body, host, origin;
+  bool hasOrigin = false;
+};
 // Splits a request; false while it is incomplete; `bad` when it can never be complete.
-bool parseHttp(const std::string& buffer, std::string& method, std::string& target, std::string& body, bool& bad);
+bool parseHttp(const std::string& buffer, HttpRequest& out, bool& bad);
 
 }  // namespace simapp

@@ -2,6 +2,7 @@
 // aliases, faults and the control interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tavrin/sim/Host.h"
@@ -23,7 +24,11 @@ class Probe : public CPlugIn {
   void OnTimer(int counter) override { timers.push_back(counter); }
   void OnFlightPlanDisconnect(CFlightPlan fp) override { gone.push_back(fp.GetCallsign()); }
   void OnAirportRunwayActivityChanged() override { ++runwayChanges; }
-  std::vector<std::string> lines, gone;
+  void OnFlightPlanFlightPlanDataUpdate(CFlightPlan fp) override { updates.push_back(std::string(fp.GetCallsign()) + " plan"); }
+  void OnFlightPlanControllerAssignedDataUpdate(CFlightPlan fp, int what) override {
+    updates.push_back(std::string(fp.GetCallsign()) + " " + std::to_string(what));
+  }
+  std::vector<std::string> lines, gone, updates;
   std::vector<int> timers;
   int runwayChanges = 0;
 };
@@ -104,6 +109,18 @@ TEST_F(HostTest, AmendedRouteGivesProceduresAndRunwaysFromItsEnds) {
     EXPECT_EQ(s(d.GetStarName()), c.star) << c.route;
     EXPECT_EQ(s(d.GetArrivalRwy()), c.arrRwy) << c.route;
   }
+}
+
+TEST_F(HostTest, ChangesAreToldOnTheNextTimerCallNotInsideTheSetter) {
+  CFlightPlan fp = probe->FlightPlanSelect("JZA789");
+  fp.GetControllerAssignedData().SetSquawk("4712");
+  fp.GetControllerAssignedData().SetScratchPadString("TAXI");
+  fp.GetFlightPlanData().SetRoute("YWG3/31 YWG");
+  fp.GetFlightPlanData().AmendFlightPlan();
+  EXPECT_TRUE(probe->updates.empty());
+  host.tick();
+  EXPECT_EQ(probe->updates, (std::vector<std::string>{"JZA789 1", "JZA789 8", "JZA789 9", "JZA789 plan"}));
+  EXPECT_EQ(probe->timers.size(), 1u);
 }
 
 TEST_F(HostTest, SettersAnswerFalseWhereTheHostRefuses) {
@@ -304,6 +321,50 @@ TEST(Json, ParsesWritesAndRejects) {
   EXPECT_EQ(j.dump(), "{\"a\":[1,-2.5,true,null],\"b\":\"x\\\"\xc3\xa9\xf0\x9f\x98\x80\",\"c\":{}}");
   for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "01x", "\"\\x\"", "[1] 2", "\"a\nb\""})
     EXPECT_FALSE(Json::parse(bad, j, error)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scenario, SectorExtensionFileAddsProceduresTheRoutesUse) {
+  std::string folder = ::testing::TempDir();
+  {
+    std::FILE* f = std::fopen((folder + "/sim-test.ese").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[SIDSSTARS]\r\nSID:CYQR:31:ODGOV1:ODGOV\r\nSTAR:CYQR:31:WOKIT2:WOKIT\r\n", f);
+    std::fclose(f);
+  }
+  const std::string world =
+      R"({"airports":[{"icao":"CYQR","lat":50.43,"lon":-104.67,"runways":[{"ends":["13","31"]}],
+          "depRunways":["31"],"arrRunways":["31"]}],"ese":"sim-test.ese",
+          "flights":[{"callsign":"T1","origin":"CYQR","dest":"CYQR","route":"ODGOV DCT WOKIT"}]})";
+  Host host;
+  std::string error;
+  ASSERT_TRUE(host.loadScenarioText(world, error, folder)) << error;
+  const auto& f = *host.find("T1");
+  EXPECT_EQ(f.sid, "ODGOV1");
+  EXPECT_EQ(f.depRwy, "31");
+  EXPECT_EQ(f.star, "WOKIT2");
+
+  struct Bad {
+    const char* text;
+    const char* says;
+  } bad[] = {
+      {R"({"ese":"missing.ese"})", "no SID or STAR lines"},
+      {R"({"airports":[{"icao":"CYQ"}]})", "icao"},
+      {R"({"airports":[{"icao":"CYQR","runways":[{"ends":["13"]}]}]})", "two ends"},
+      {R"({"flights":[{"origin":"CYQR"}]})", "callsign"},
+      {R"({"flights":[{"callsign":"T2","squawk":"9999"}]})", "squawk"},
+      {R"({"flights":[{"callsign":"T2","wtc":"MM"}]})", "one character"},
+      {R"([1,2])", "object"},
+      {R"({"flights":[)", "offset"},
+  };
+  for (const Bad& b : bad) {
+    Host other;
+    EXPECT_FALSE(other.loadScenarioText(b.text, error, folder)) << b.text;
+    EXPECT_NE(error.find(b.says), std::string::npos) << b.text << " -> " << error;
+  }
 }
 
 }  // namespace

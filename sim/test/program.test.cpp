@@ -56,7 +56,8 @@ struct Sim {
     return false;
   }
 
-  std::pair<int, std::string> request(const std::string& method, const std::string& path, const std::string& body = "") {
+  std::pair<int, std::string> request(const std::string& method, const std::string& path, const std::string& body = "",
+                                      std::string headers = "") {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -66,7 +67,8 @@ struct Sim {
       close(s);
       return {0, ""};
     }
-    std::string req = method + " " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+    if (headers.empty()) headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string req = method + " " + path + " HTTP/1.1\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
                       "\r\n\r\n" + body;
     send(s, req.data(), req.size(), 0);
     std::string resp;
@@ -112,6 +114,14 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
                                              "squawk ok"}));
   EXPECT_EQ(sim.request("GET", "/flights/JZA789").second.find("\"squawk\":\"4711\"") != std::string::npos, true);
   EXPECT_EQ(sim.request("GET", "/nope").first, 404);
+  // Browsers and other host names are turned away before anything happens.
+  std::string local = "Host: localhost:" + std::to_string(sim.port) + "\r\n";
+  EXPECT_EQ(sim.request("GET", "/state", "", local).first, 200);
+  EXPECT_EQ(sim.request("POST", "/step", R"({"n":1})", local + "Origin: http://example.com\r\n").first, 403);
+  EXPECT_EQ(sim.request("POST", "/step", R"({"n":1})", "Host: evil.example:" + std::to_string(sim.port) + "\r\n").first, 403);
+  EXPECT_EQ(sim.request("POST", "/step", R"({"n":1})", "X-No-Host: 1\r\n").first, 403);
+  ASSERT_TRUE(Json::parse(sim.request("GET", "/state").second, state, error)) << error;
+  EXPECT_EQ(state["clock"].asInt(), 5) << "refused steps did not run";
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_NE(sim.log.find("[SimTest] timers 5"), std::string::npos) << sim.log;
   EXPECT_NE(sim.log.find("Simulator stopped."), std::string::npos) << sim.log;

@@ -134,7 +134,7 @@ bool CFlightPlanData::AmendFlightPlan() {
     f->routePending = false;
   }
   h->deriveFromRoute(*f);
-  if (h->plugIn()) h->plugIn()->OnFlightPlanFlightPlanDataUpdate(HostAccess::make<CFlightPlan>(h, f->id));
+  h->notices.emplace_back(f->id, 0);
   return true;
 }
 
@@ -167,10 +167,7 @@ int CFlightPlanControllerAssignedData::GetAssignedMach() const {
 }
 
 namespace {
-void notifyAssigned(Host* h, const Flight& f, int what) {
-  if (h->plugIn())
-    h->plugIn()->OnFlightPlanControllerAssignedDataUpdate(HostAccess::make<CFlightPlan>(h, f.id), what);
-}
+void notifyAssigned(Host* h, const Flight& f, int what) { h->notices.emplace_back(f.id, what); }
 bool isSquawk(const char* s) {
   if (!s) return false;
   for (int i = 0; i < 4; ++i)
@@ -220,8 +217,12 @@ bool CFlightPlanControllerAssignedData::SetScratchPadString(const char* text) {
   Host* h = HostAccess::host(*this);
   Flight* f = HostAccess::flight(*this);
   if (!f || refused(h) || !text) return false;
+  std::string ground = f->ground;
+  bool clearance = f->clearance;
   if (!h->applyScratchPad(*f, text)) return false;
   notifyAssigned(h, *f, CTR_DATA_TYPE_SCRATCH_PAD_STRING);
+  if (f->ground != ground) notifyAssigned(h, *f, CTR_DATA_TYPE_GROUND_STATE);
+  if (f->clearance != clearance) notifyAssigned(h, *f, CTR_DATA_TYPE_CLEARENCE_FLAG);
   return true;
 }
 
@@ -498,12 +499,6 @@ bool CSectorElement::IsElementActive(bool isDeparture, int index) const {
 
 // CPlugIn -----------------------------------------------------------------------------------
 
-namespace {
-struct PlugInNames {
-  std::string name;
-};
-}  // namespace
-
 CPlugIn::CPlugIn(int compatibilityCode, const char* name, const char*, const char*, const char*) {
   Host* h = Host::current();
   HostAccess::setPluginHost(*this, h);
@@ -686,3 +681,7 @@ CSectorElement CPlugIn::SectorFileElementSelectNext(CSectorElement current, int 
 }
 
 }  // namespace EuroScopePlugIn
+
+EuroScopePlugIn::CFlightPlan tavrin::sim::Host::handleOf(const Flight& f) const {
+  return EuroScopePlugIn::HostAccess::make<EuroScopePlugIn::CFlightPlan>(this, f.id);
+}

@@ -48,7 +48,7 @@ bool isSpeedLevel(const std::string& s) {
   for (size_t i = 1; i <= digits; ++i)
     if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
   char lvl = s[digits + 1];
-  return (lvl == 'A' || lvl == 'F' || lvl == 'M' || lvl == 'S') && digits + 2 < s.size() + 1 &&
+  return (lvl == 'A' || lvl == 'F' || lvl == 'M' || lvl == 'S') &&
          std::isdigit(static_cast<unsigned char>(s[digits + 2]));
 }
 
@@ -277,7 +277,7 @@ std::string Host::expandAlias(const std::string& text) const {
     if (var == "type") {
       if (!f) return "";
       // The designator: the first part longer than one letter of "H/B744/L".
-      std::string best, cur;
+      std::string cur;
       std::istringstream in(f->acType);
       while (std::getline(in, cur, '/'))
         if (cur.size() > 1) return cur;
@@ -400,6 +400,18 @@ void Host::tick() {
       ++i;
     }
   }
+  std::vector<std::pair<int, int>> told;
+  told.swap(notices);
+  for (const auto& [id, what] : told) {
+    Flight* f = findId(id);
+    if (!f || !plugIn_) continue;
+    try {
+      if (what == 0) plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
+      else plugIn_->OnFlightPlanControllerAssignedDataUpdate(handleOf(*f), what);
+    } catch (...) {
+      ++escapedExceptions;
+    }
+  }
   if (plugIn_) {
     try {
       plugIn_->OnTimer(counter_++);
@@ -412,9 +424,8 @@ void Host::tick() {
 void Host::disconnect(Flight& f) {
   if (aselId == f.id) aselId = 0;
   if (!plugIn_) return;
-  EuroScopePlugIn::CFlightPlan fp = plugIn_->FlightPlanSelect(f.callsign.c_str());
   try {
-    if (fp.IsValid()) plugIn_->OnFlightPlanDisconnect(fp);
+    plugIn_->OnFlightPlanDisconnect(handleOf(f));
   } catch (...) {
     ++escapedExceptions;
   }
@@ -571,7 +582,9 @@ std::string Host::typeLine(const std::string& raw) {
   auto list = words(line);
   std::string command = list[0];
   std::string rest = line.substr(command.size());
+  bool expanded = false;
   if (const std::string* value = alias(command)) {
+    expanded = true;
     line = expandAlias(*value + rest);
     consoleLog.push_back(line);
     list = words(line);
@@ -589,7 +602,7 @@ std::string Host::typeLine(const std::string& raw) {
     if (print) print("-> " + list[1] + ": " + text);
     return "host";
   }
-  if (alias(list[0]) || line != raw) return "host";
+  if (expanded) return "host";
   if (print) print("Unknown command: " + command);
   return "";
 }

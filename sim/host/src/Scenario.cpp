@@ -140,14 +140,16 @@ bool Host::loadScenario(const std::string& path, std::string& error) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  if (!loadScenarioText(ss.str(), error)) {
+  size_t slash = path.find_last_of("/\\");
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (!loadScenarioText(ss.str(), error, folder)) {
     error = path + ": " + error;
     return false;
   }
   return true;
 }
 
-bool Host::loadScenarioText(const std::string& text, std::string& error) {
+bool Host::loadScenarioText(const std::string& text, std::string& error, const std::string& folder) {
   Json doc;
   if (!Json::parse(text, doc, error)) return false;
   if (!doc.isObject()) {
@@ -161,6 +163,18 @@ bool Host::loadScenarioText(const std::string& text, std::string& error) {
   waiting.clear();
   for (const Json& a : doc["airports"].items())
     if (!loadAirport(*this, a, error)) return false;
+  if (doc["ese"].isString()) {
+    std::string name = doc["ese"].asString();
+    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+    std::string file = absolute || folder.empty() ? name : folder + "/" + name;
+    std::ifstream ese(file, std::ios::binary);
+    std::stringstream ss;
+    ss << ese.rdbuf();
+    if (!ese || importEse(ss.str()) == 0) {
+      error = "no SID or STAR lines in " + file;
+      return false;
+    }
+  }
   const Json& login = doc["login"];
   if (login.isObject()) {
     setController(me, login);
@@ -527,9 +541,8 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
       if (!applyFlightJson(copy, in, error)) return fail(400, error);
       *f = copy;
       if (plugIn_) {
-        EuroScopePlugIn::CFlightPlan fp = plugIn_->FlightPlanSelect(f->callsign.c_str());
         try {
-          if (fp.IsValid()) plugIn_->OnFlightPlanFlightPlanDataUpdate(fp);
+          plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
         } catch (...) {
           ++escapedExceptions;
         }

@@ -129,7 +129,8 @@ class TAVRIN_SIM_API Host {
 
   // Scenario files (format in docs/simulator.md). Returns false and a reason on error.
   bool loadScenario(const std::string& path, std::string& error);
-  bool loadScenarioText(const std::string& json, std::string& error);
+  // `folder` is where a scenario's "ese" file name is looked up.
+  bool loadScenarioText(const std::string& json, std::string& error, const std::string& folder = "");
   // Adds the SIDs and STARs of a sector extension file's [SIDSSTARS] section.
   int importEse(const std::string& text);
 
@@ -188,6 +189,13 @@ class TAVRIN_SIM_API Host {
   void deriveFromRoute(Flight& f) const;
   bool applyScratchPad(Flight& f, const std::string& text);
   std::string expandAlias(const std::string& text) const;
+
+  // Changes made through the plug-in's setters are told to it on the next timer call, not
+  // from inside its own call: flight id and what changed (0 for the flight plan data).
+  std::vector<std::pair<int, int>> notices;
+
+  // The plug-in's handle of a flight.
+  EuroScopePlugIn::CFlightPlan handleOf(const Flight& f) const;
 
   // Adds or changes a flight from JSON members; false and a reason when a value is bad.
   bool applyFlightJson(Flight& f, const Json& j, std::string& error);
