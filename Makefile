@@ -46,10 +46,11 @@ win64: bootstrap settings
 	@cmake --build $(B)/win64 -j $(JOBS)
 
 # The 32-bit build embeds the board and the 64-bit desktop window in the setup.
-win32: bootstrap board win64
+win32: bootstrap board win64 host
 	@cmake -S . -B $(B)/win32 $(GEN) $(CMAKE_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 	  -DTAVRIN_SETTINGS_FILE="$$(node tools/settings.mjs)" \
-	  -DTAVRIN_BOARD_HTML=$(B)/board/Tavrin.html -DTAVRIN_DESKTOP_EXE=$(B)/win64/desktop/Tavrin.exe >/dev/null
+	  -DTAVRIN_BOARD_HTML=$(B)/board/Tavrin.html -DTAVRIN_DESKTOP_EXE=$(B)/win64/desktop/Tavrin.exe \
+	  -DTAVRIN_NATIVE_BUILD=$(B)/host >/dev/null
 	@cmake --build $(B)/win32 -j $(JOBS)
 
 build: board host win64 win32
