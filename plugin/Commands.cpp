@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LockCheck.h"
 #include "RouteRewrite.h"
 #include "Snapshot.h"
 
@@ -54,6 +55,7 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
   result.cs = command.cs;
   result.field = command.field;
 
+  checkUnlocked("host");
   ES::CFlightPlan fp = host.FlightPlanSelect(command.cs.c_str());
   const char* cs = fp.IsValid() ? fp.GetCallsign() : nullptr;
   if (!cs || command.cs != cs) {

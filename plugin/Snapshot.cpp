@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "LockCheck.h"
 #include "tavrin/text.h"
 
 namespace tavrin {
@@ -51,8 +52,6 @@ bool takesFlight(std::string_view apt, std::string_view origin, std::string_view
 
 void readFlight(const ES::CFlightPlan& fp, const ES::CFlightPlanData& data, FlightRecord& f) {
   f.cs = text(fp.GetCallsign());
-  f.origin = text(data.GetOrigin());
-  f.dest = text(data.GetDestination());
   f.rules = text(data.GetPlanType());
   f.type = text(data.GetAircraftFPType());
   f.wtc = data.GetAircraftWtc();
@@ -97,6 +96,7 @@ void readFlight(const ES::CFlightPlan& fp, const ES::CFlightPlanData& data, Flig
 
 std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view apt) {
   std::vector<ProcedureEntry> out;
+  checkUnlocked("host");
   host.SelectActiveSectorfile();
   readProcedureKind(host, apt, ES::SECTOR_ELEMENT_SID, "SID", out);
   readProcedureKind(host, apt, ES::SECTOR_ELEMENT_STAR, "STAR", out);
@@ -124,9 +124,14 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
 
   for (ES::CFlightPlan fp = host.FlightPlanSelectFirst(); fp.IsValid(); fp = host.FlightPlanSelectNext(fp)) {
     ES::CFlightPlanData data = fp.GetFlightPlanData();
-    if (!takesFlight(apt, view(data.GetOrigin()), view(data.GetDestination()))) continue;
-    snap.flights.emplace_back();
-    readFlight(fp, data, snap.flights.back());
+    // Copied at once: a host text may live only until the next call.
+    std::string origin = text(data.GetOrigin());
+    std::string dest = text(data.GetDestination());
+    if (!takesFlight(apt, origin, dest)) continue;
+    FlightRecord& f = snap.flights.emplace_back();
+    f.origin = std::move(origin);
+    f.dest = std::move(dest);
+    readFlight(fp, data, f);
   }
   return snap;
 }

@@ -28,17 +28,6 @@ else
 fi
 pids+=($!)
 sleep 0.5
-# The EuroScope simulator with the CYWG scenario, once a native plug-in module is built. Its
-# console reads this script's stdin when that is a terminal (docs/simulator.md).
-sim_plugin=build/host/plugin/libTavrin.so
-if [ -f "$sim_plugin" ]; then
-  build/host/sim/tavrin-sim --scenario sim/scenarios/cywg.json --plugin "$sim_plugin" \
-    --control-port 17860 <&0 &
-  pids+=($!)
-  echo "demo: EuroScope simulator with the CYWG scenario; the board is at http://127.0.0.1:17852/"
-  echo "      (simulator control interface on 127.0.0.1:17860; Ctrl+C stops the demo)"
-  wait
-fi
 cat <<MSG
 demo: started
   - the EuroScope simulator (CYWG scenario) with the Tavrin plug-in: the board with its

@@ -8,6 +8,7 @@
 
 #include "BridgeServer.h"
 #include "JsonReader.h"
+#include "LockCheck.h"
 #include "tavrin/sim/Host.h"
 
 namespace datatest {
@@ -32,10 +33,15 @@ inline tavrin::sim::Flight flight(const std::string& cs, const std::string& orig
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    tavrin::resetLockViolations();
     plugIn = new BarePlugIn;
     host.attach(plugIn);
   }
-  void TearDown() override { host.unload(); }
+  void TearDown() override {
+    host.unload();
+    // No host call was made while this thread held the server's lock.
+    EXPECT_EQ(tavrin::lockViolations(), 0) << tavrin::lastLockViolation();
+  }
 
   void addFlight(tavrin::sim::Flight f) {
     f.id = nextId++;
