@@ -49,7 +49,6 @@ bool setByScratchPad(ES::CFlightPlanControllerAssignedData& data, const char* or
 }
 
 CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool readOnly) {
-  checkUnlocked("host");
   CommandResult result;
   result.id = command.id;
   result.cs = command.cs;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,22 @@ TEST_F(Listener, ServesOneRequestPerConnection) {
   testhttp::Answer bad = testhttp::split(testhttp::exchange(server.port, "GARBAGE\r\n\r\n"));
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.body, "bad request");
+}
+
+TEST_F(Listener, AnExceptionWhileAnsweringIs503AndTheServerGoesOn) {
+  std::atomic<bool> fail{true};
+  server.boardLoader = [&](std::string& out) {
+    if (fail.load()) throw std::runtime_error("disk on fire");
+    out = "<head></head>";
+    return true;
+  };
+  start(false);
+  testhttp::Answer a = testhttp::split(testhttp::exchange(server.port, boardRequest()));
+  EXPECT_EQ(a.status, 503);
+  EXPECT_EQ(a.statusLine, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(a.body, "error");
+  fail = false;
+  EXPECT_EQ(testhttp::split(testhttp::exchange(server.port, boardRequest())).status, 200);
 }
 
 TEST_F(Listener, AnswersOnceTheLastPieceArrives) {
