@@ -8,7 +8,7 @@ GEN := -G Ninja
 CMAKE_COMMON := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CMAKE_WIN := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_EXE_LINKER_FLAGS=-s -Wl,--no-insert-timestamp" "-DCMAKE_SHARED_LINKER_FLAGS=-s -Wl,--no-insert-timestamp"
 
-.PHONY: all bootstrap settings board host asan tsan win64 win32 build test demo dist bench clean
+.PHONY: all bootstrap settings board host asan tsan fuzz win64 win32 build test demo dist bench clean
 
 all: build
 
@@ -17,6 +17,12 @@ bootstrap:
 
 settings: bootstrap
 	@node tools/settings.mjs >/dev/null
+
+# libFuzzer targets, built with clang, ASan and UBSan.
+fuzz: bootstrap
+	@cmake -S . -B $(B)/fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTAVRIN_SANITIZE=ON -DTAVRIN_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+	@cmake --build $(B)/fuzz -j $(JOBS) --target plugin_fuzz_request
 
 # The board document, rebuilt when its sources, the release or the settings change.
 board: settings
@@ -40,15 +46,16 @@ win64: bootstrap settings
 	@cmake --build $(B)/win64 -j $(JOBS)
 
 # The 32-bit build embeds the board and the 64-bit desktop window in the setup.
-win32: bootstrap board win64
+win32: bootstrap board win64 host
 	@cmake -S . -B $(B)/win32 $(GEN) $(CMAKE_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 	  -DTAVRIN_SETTINGS_FILE="$$(node tools/settings.mjs)" \
-	  -DTAVRIN_BOARD_HTML=$(B)/board/Tavrin.html -DTAVRIN_DESKTOP_EXE=$(B)/win64/desktop/Tavrin.exe >/dev/null
+	  -DTAVRIN_BOARD_HTML=$(B)/board/Tavrin.html -DTAVRIN_DESKTOP_EXE=$(B)/win64/desktop/Tavrin.exe \
+	  -DTAVRIN_NATIVE_BUILD=$(B)/host >/dev/null
 	@cmake --build $(B)/win32 -j $(JOBS)
 
 build: board host win64 win32
 
-test: build asan tsan
+test: build asan tsan fuzz
 	@bash tools/run-tests.sh
 
 demo: build

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "LockCheck.h"
 
 namespace tavrin {
 
@@ -35,7 +36,7 @@ struct BridgeServer {
   int32_t port = kPort;
   std::function<bool(std::string&)> boardLoader;
 
-  std::mutex lock;  // guards every member below
+  BridgeLock lock;  // guards every member below; never held across a host, file or socket call
   std::string requestedApt;
   std::string snapshotJson;
   std::string snapshotApt;

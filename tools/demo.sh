@@ -16,23 +16,25 @@ trap stop INT TERM EXIT
 
 node tools/serve-board.mjs build/board/Tavrin.html 17853 &
 pids+=($!)
-sleep 0.5
-# The EuroScope simulator with the CYWG scenario, once a native plug-in module is built. Its
-# console reads this script's stdin when that is a terminal (docs/simulator.md).
-sim_plugin=build/host/plugin/libTavrin.so
-if [ -f "$sim_plugin" ]; then
-  build/host/sim/tavrin-sim --scenario sim/scenarios/cywg.json --plugin "$sim_plugin" \
-    --control-port 17860 <&0 &
-  pids+=($!)
-  echo "demo: EuroScope simulator with the CYWG scenario; the board is at http://127.0.0.1:17852/"
-  echo "      (simulator control interface on 127.0.0.1:17860; Ctrl+C stops the demo)"
-  wait
+
+# The EuroScope simulator with the CYWG scenario and the plug-in built natively. The plug-in
+# reads Tavrin.html from its own folder on every request, so the built board is linked there.
+plugin=build/host/plugin/libTavrin.so
+ln -sf "$root/build/board/Tavrin.html" build/host/plugin/Tavrin.html
+if [ -t 0 ]; then
+  build/host/sim/tavrin-sim --scenario sim/scenarios/cywg.json --plugin "$plugin" <&0 &
+else
+  build/host/sim/tavrin-sim --scenario sim/scenarios/cywg.json --plugin "$plugin" </dev/null &
 fi
+pids+=($!)
+sleep 0.5
 cat <<MSG
 demo: started
-  - the board document (build/board/Tavrin.html) served at http://127.0.0.1:17853/
-    (open it in a browser, or open the file itself)
-demo: not started yet: the EuroScope simulator with the plug-in (it will serve the board
-  at http://127.0.0.1:17852/) and the relay. Ctrl+C stops the demo.
+  - the EuroScope simulator (CYWG scenario) with the Tavrin plug-in: the board with its
+    access token at http://127.0.0.1:17852/ and live snapshots at /state?apt=CYWG
+  - at the simulator's console type .tavrin (opens the board), .tavrin status,
+    .tavrin readonly on / off; the simulator's control interface is http://127.0.0.1:17860/
+  - the bare board document at http://127.0.0.1:17853/ (or open build/board/Tavrin.html)
+demo: not started yet: the relay. Ctrl+C stops the demo.
 MSG
 wait

@@ -55,6 +55,7 @@ run_ctest native "$B/host"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest native-asan "$B/asan"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest native-tsan "$B/tsan" -L threads
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest fuzz "$B/fuzz" -L fuzz
 
 shopt -s nullglob globstar
 unit=(board/test/unit/**/*.test.mjs tools/test/**/*.test.mjs)

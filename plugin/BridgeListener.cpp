@@ -1,0 +1,134 @@
+#include "BridgeListener.h"
+
+#include <chrono>
+#include <exception>
+
+namespace tavrin {
+
+int64_t monotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void sendAll(platform::Socket socket, std::string_view text) {
+  while (!text.empty()) {
+    int chunk = text.size() > 1 << 20 ? 1 << 20 : static_cast<int>(text.size());
+    int sent = platform::sendSome(socket, text.data(), chunk);
+    if (sent <= 0) return;
+    text.remove_prefix(static_cast<size_t>(sent));
+  }
+}
+
+BridgeListener::BridgeListener(BridgeServer& bridgeServer) : server(bridgeServer) {}
+
+BridgeListener::~BridgeListener() { stop(); }
+
+bool BridgeListener::start(std::string& reason) {
+  if (!platform::netStartup()) {
+    reason = "network startup failed";
+    return false;
+  }
+  networkStarted = true;
+  listenSocket = platform::tcpSocket();
+  if (listenSocket == platform::kInvalidSocket) {
+    reason = "could not create a socket";
+    return false;
+  }
+  platform::setExclusiveAddress(listenSocket);
+  int bound = 0;
+  if (!platform::bindLoopbackAndListen(listenSocket, server.port, kListenBacklog, bound)) {
+    reason = "port " + std::to_string(server.port) + " is already in use";
+    platform::closeSocket(listenSocket);
+    listenSocket = platform::kInvalidSocket;
+    return false;
+  }
+  if (server.port == 0) server.port = bound;
+  stopRequested.store(false);
+  try {
+    worker = std::thread([this] { run(); });
+  } catch (...) {
+    // No thread to serve: nothing may listen.
+    reason = "could not start the worker thread";
+    platform::closeSocket(listenSocket);
+    listenSocket = platform::kInvalidSocket;
+    return false;
+  }
+  return true;
+}
+
+void BridgeListener::stop() {
+  stopRequested.exchange(true);
+  if (worker.joinable()) worker.join();
+  if (listenSocket != platform::kInvalidSocket) {
+    platform::closeSocket(listenSocket);
+    listenSocket = platform::kInvalidSocket;
+  }
+  if (networkStarted) {
+    platform::netCleanup();
+    networkStarted = false;
+  }
+}
+
+void BridgeListener::run() {
+  std::vector<Connection> connections;
+  std::vector<platform::Socket> sockets;
+  std::vector<bool> readable;
+  while (!stopRequested.load()) {
+    passCount.fetch_add(1);
+    sockets.clear();
+    bool listening = connections.size() < kMaxConnections;
+    if (listening) sockets.push_back(listenSocket);
+    for (const Connection& c : connections) sockets.push_back(c.socket);
+    if (!platform::waitReadable(sockets, readable, kWaitMs)) {
+      platform::sleepMs(kWaitMs);
+      continue;
+    }
+    int64_t now = clock();
+    size_t first = listening ? 1 : 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < connections.size(); ++i) {
+      Connection& c = connections[i];
+      bool done = readable[first + i] ? readConnection(c) : false;
+      if (!done && now - c.acceptedAt > kMaxConnectionAgeNs) done = true;
+      if (done) {
+        platform::closeSocket(c.socket);
+      } else {
+        if (kept != i) connections[kept] = std::move(c);
+        ++kept;
+      }
+    }
+    connections.resize(kept);
+    if (listening && readable[0]) {
+      platform::Socket client = platform::acceptClient(listenSocket);
+      if (client != platform::kInvalidSocket) {
+        platform::setSendTimeout(client, kSendTimeoutMs);
+        connections.push_back(Connection{client, {}, now});
+      }
+    }
+    connectionCount.store(connections.size());
+  }
+  for (Connection& c : connections) platform::closeSocket(c.socket);
+  connectionCount.store(0);
+}
+
+bool BridgeListener::readConnection(Connection& connection) {
+  char chunk[4096];
+  int n = platform::receiveSome(connection.socket, chunk, sizeof chunk);
+  if (n <= 0) return true;
+  connection.buffer.append(chunk, static_cast<size_t>(n));
+  if (connection.buffer.size() > kMaxBufferBytes) return true;
+  std::string answer;
+  try {
+    HttpRequest request;
+    ParseResult parsed = parseRequest(connection.buffer, request);
+    if (parsed == ParseResult::incomplete) return false;
+    answer = parsed == ParseResult::malformed ? makeResponse(400, "text/plain", "bad request")
+                                              : routeRequest(server, request);
+  } catch (...) {
+    answer = makeResponse(503, "text/plain", "error");
+  }
+  sendAll(connection.socket, answer);
+  return true;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,65 @@
+// The plug-in's few operating system calls: Winsock, module path, shell, files and the
+// cryptographic random source on Windows; POSIX stand-ins for the native build.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrin::platform {
+
+#if defined(_WIN32)
+using Socket = uintptr_t;
+#else
+using Socket = int;
+#endif
+extern const Socket kInvalidSocket;
+
+// Between a folder and a file name in paths this module makes.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// Network stack (WSAStartup 2.2 / WSACleanup; nothing to do on POSIX).
+bool netStartup();
+void netCleanup();
+
+// An IPv4 stream socket, or kInvalidSocket.
+Socket tcpSocket();
+// SO_EXCLUSIVEADDRUSE on Windows; on POSIX, where a bound port is exclusive, SO_REUSEADDR.
+void setExclusiveAddress(Socket s);
+// Binds to 127.0.0.1:port and listens. Port 0 takes a free port; `boundPort` gets the port.
+bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort);
+// Waits up to timeoutMs for any of `sockets` to become readable; `readable[i]` tells which.
+// Returns false when the wait itself failed.
+bool waitReadable(const std::vector<Socket>& sockets, std::vector<bool>& readable, int timeoutMs);
+Socket acceptClient(Socket listening);
+void setSendTimeout(Socket s, int ms);
+// recv / send: bytes moved, 0 on an orderly close, negative on error.
+int receiveSome(Socket s, char* buffer, int size);
+int sendSome(Socket s, const char* data, int size);
+void closeSocket(Socket s);
+void sleepMs(int ms);
+
+// Full path of the module (DLL or program) that holds this code; empty when unknown.
+std::string moduleFilePath();
+// True when something exists at the path.
+bool pathExists(const std::string& path);
+// Reads the whole file as raw bytes; false when it cannot be opened.
+bool readWholeFile(const std::string& path, std::string& out);
+// ShellExecuteA(no window, "open", file, params, dir, normal); its result (above 32: started).
+intptr_t shellOpen(const std::string& file, const std::string& params, const std::string& dir);
+// Fills `out` from the OS cryptographic random source; false when it fails.
+bool secureRandom(uint32_t* out, size_t count);
+
+// Test seams: replace the shell (nullptr restores the platform's own) and observe every
+// socket, file and shell call (the lock check hangs here).
+using ShellHandler = std::function<intptr_t(const std::string&, const std::string&, const std::string&)>;
+void setShellHandler(ShellHandler handler);
+using CallObserver = void (*)(const char* what);
+void setCallObserver(CallObserver observer);
+
+}  // namespace tavrin::platform
