@@ -72,6 +72,8 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_pid=$!
   export DISPLAY=:87
 fi
+# Boot the prefix once before the tests, so that parallel tests never boot it together.
+tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || echo "wine: the prefix did not boot cleanly"
 run_ctest wine "$B/win32" -j 2
 WINEPREFIX=$TAVRIN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
