@@ -74,3 +74,44 @@ test('a narrow window scrolls the page, keeps columns of 424 px and bays of 180 
     await context.close();
   }
 });
+
+// The probe board with other positions online (as EuroScope's controller list would give them).
+async function withOthers(others) {
+  const { buildProbe, probeUrl } = await import('../support/browser.mjs');
+  await buildProbe();
+  const opened = await openBoard(browser, { url: probeUrl });
+  await ready(opened.page);
+  await opened.page.evaluate(list => {
+    window.__probe.sources.others = () => list;
+    window.__probe.render();
+  }, others);
+  return opened;
+}
+const top = (page, bay) => page.$eval(`#bay-${bay}`, e => e.getBoundingClientRect().top);
+
+test('TWR with DEL and GND online: the TWR seat, GROUND under TWR CONFIG, SEQ DEP lined up with it', async () => {
+  const { context, page } = await withOthers(['CYWG_DEL', 'CYWG_GND']);
+  const h = await heights(page);
+  assert.equal(await page.$eval('#board', e => e.className), 'board twrseat');
+  assert.equal(h.twr, 232, 'four strips');
+  assert.equal(h.rwb, 282, 'five strips');
+  for (const b of ['cl', 'pdc', 'pst']) assert.equal(h[b], 0, b + ' not shown');
+  assert.equal(await page.$eval('#col3', e => e.lastElementChild.id), 'bay-gnd');
+  assert.equal(await page.$eval('#bay-seq', e => e.parentNode.id), 'col2');
+  assert.ok(Math.abs((await top(page, 'seq')) - (await top(page, 'gnd'))) <= 1, 'tops line up');
+  assert.ok(Math.abs(h.gnd - h.info) <= 1, 'GROUND and INFO share evenly');
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await page.waitForFunction(() => Math.abs(document.getElementById('bay-seq').getBoundingClientRect().top
+    - document.getElementById('bay-gnd').getBoundingClientRect().top) <= 1);
+  await page.evaluate(() => { window.__probe.sources.others = () => ['CYWG_DEL']; window.__probe.render(); });
+  const h2 = await heights(page);
+  assert.equal(await page.$eval('#board', e => e.className), 'board pstcfg');
+  assert.equal(await page.$eval('#col3', e => e.lastElementChild.id), 'bay-pst');
+  assert.ok(Math.abs(h2.pst - h2.info) <= 1, 'PUSH/START and INFO share evenly');
+  assert.ok(h2.gnd > 0 && h2.cl === 0 && h2.pdc === 0);
+  assert.equal(await page.$eval('#bay-seq', e => e.style.height), '', 'GROUND is back in the middle: no fixed SEQ DEP');
+  await page.evaluate(() => { window.__probe.sources.others = () => []; window.__probe.render(); });
+  assert.equal(await page.$eval('#board', e => e.className), 'board');
+  assert.deepEqual(await page.$$eval('#col2 > *', els => els.map(e => e.id)), ['bay-air', 'bay-rwb', 'bay-pst', 'bay-gnd']);
+  await context.close();
+});
