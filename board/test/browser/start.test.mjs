@@ -122,7 +122,7 @@ test('dropped flights: the list, RESTORE and LET THEM BACK', async () => {
   assert.match(await page.textContent('#dropped'), /None yet\./);
   assert.equal(await page.$('#dropped .letback'), null);
   assert.deepEqual(await page.$$eval('#bay-air .cs b', els => els.map(e => e.textContent)), ['CGXYZ']);
-  await page.click('#dropped [data-close]');
+  await page.click('#dlg .dlg-cancel');
   await page.click('#bay-air .strip [data-act="next"]');
   await page.click('#bay-arr .strip:first-child [data-act="next"]');
   await page.click('#bay-info [data-btn="dropped"]');
