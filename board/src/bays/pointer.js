@@ -204,7 +204,7 @@ function tap(e) {
     dragged = false;
     return;
   }
-  if (!strip) return;
+  if (!strip || strip.kind === 'memo') return;
   const act = e.target.closest('[data-act]')?.dataset.act ?? 'ed';
   if (strip.fl.ho && bayMine(strip.bay)) commit(() => { strip.fl.ho = false; });
   if (act === 'flow') {
