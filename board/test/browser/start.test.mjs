@@ -134,3 +134,25 @@ test('dropped flights: the list, RESTORE and LET THEM BACK', async () => {
     'Dropped flights can get strips again: those still in EuroScope or on VATSIM come back in a moment.');
   await context.close();
 });
+
+test('a saved callsign, route or memo text with markup is shown as text and never runs', async () => {
+  const evil = '<img src=x onerror="window.__ran=1">';
+  const { context, page, errors } = await openBoard(browser);
+  await page.evaluate(e => {
+    localStorage.clear();
+    localStorage.setItem('czwg-efs-v1', JSON.stringify({ strips: [
+      { id: 'x1', bay: 'gnd', kind: 'dep', d: { cs: e, dest: e, type: e, ssr: e, rwy: e, sid: e, route: e, hdg: e } },
+      { id: 'x2', bay: 'info', kind: 'memo', text: e },
+      { id: '"><b>', bay: '<i>', kind: 'arr', d: { cs: 'ODD' } },
+    ] }));
+  }, evil);
+  await page.reload();
+  await ready(page);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  assert.equal(await page.$('#board img'), null);
+  assert.equal(await page.textContent('#bay-gnd .cs b'), evil);
+  assert.equal(await page.textContent('#bay-info .mtext'), evil.toUpperCase());
+  assert.deepEqual(await page.$$eval('#bay-cl .cs b', els => els.map(e => e.textContent)), ['ODD']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
