@@ -18,6 +18,7 @@ async function boardAs(position, viewport, extra = {}) {
   await ready(opened.page);
   return opened;
 }
+const box = async (page, sel) => (await page.$(sel)).boundingBox();
 const heights = page => page.$$eval('.bay', els => Object.fromEntries(els.map(e =>
   [e.dataset.bay, getComputedStyle(e).display === 'none' ? 0 : Math.round(e.getBoundingClientRect().height)])));
 const colOf = (page, bay) => page.$eval(`#bay-${bay}`, e => e.parentNode.id);
@@ -71,6 +72,9 @@ test('a narrow window scrolls the page, keeps columns of 424 px and bays of 180 
     assert.ok(Object.entries(h).every(([b, x]) => x >= 180), `${width}: ${JSON.stringify(h)}`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), 'the page scrolls');
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'no sideways scrolling');
+    const brand = await box(page, '#brand');
+    assert.ok(brand.x >= 0 && brand.x + brand.width <= width, `${width}: the brand version stays in view`);
+    assert.equal(await page.textContent('#brand'), 'Tavrin 1.5.3');
     await context.close();
   }
 });
