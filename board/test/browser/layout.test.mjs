@@ -119,3 +119,25 @@ test('TWR with DEL and GND online: the TWR seat, GROUND under TWR CONFIG, SEQ DE
   assert.deepEqual(await page.$$eval('#col2 > *', els => els.map(e => e.id)), ['bay-air', 'bay-rwb', 'bay-pst', 'bay-gnd']);
   await context.close();
 });
+
+test('another airport: runway bay titles from its runways, no LOCAL; two runways only: no second runway bay', async () => {
+  const cases = [
+    [{ icao: 'CYXE', rwys: '09,27,15,33' }, ['RWY 09/27', 'RWY 15/33'], false],
+    [{ icao: 'KXYZ', rwys: '09,27', dep: '27' }, ['RWY 09/27', null], false],
+    [{ icao: 'KXYZ', rwys: '', dep: '' }, ['RUNWAY', null], false],
+    [{ icao: 'CYWG' }, ['RWY 31/13', 'RWY 18/36'], true],
+  ];
+  for (const [cfg, [t1, t2], local] of cases) {
+    const { context, page } = await openBoard(browser);
+    await page.evaluate(c => {
+      localStorage.setItem('czwg-efs-v1', JSON.stringify({ cfg: { position: 'TWR', ...c }, strips: [] }));
+    }, cfg);
+    await page.reload();
+    const label = JSON.stringify(cfg);
+    assert.equal(await page.textContent('#bay-twr .title'), t1, label);
+    const rwb = await page.$eval('#bay-rwb', e => (getComputedStyle(e).display === 'none' ? null : e.querySelector('.title').textContent));
+    assert.equal(rwb, t2, label);
+    assert.equal(await page.$eval('#bay-local', e => getComputedStyle(e).display !== 'none'), local, label);
+    await context.close();
+  }
+});
