@@ -24,7 +24,7 @@ try {
         for (let i = 0; i < n; i++) {
           const kind = i % 3 === 0 ? 'arr' : 'dep';
           const s = p.blankStrip(kind, { cs: 'BEN' + i, dest: 'CYYZ', dept: 'CYVR', type: 'M/B738/L', ssr: '4701', rwy: '36',
-            etd: '1200', alt: '350', sid: 'KARIS3' });
+            etd: '1200', alt: '350', sid: i % 2 ? 'KARIS3' : '', route: 'DCT YQR' });
           s.bay = bays[i % bays.length];
           p.state.strips.push(s);
         }

@@ -1,6 +1,6 @@
 // Start-up: the only module that does anything when loaded.
 import { hooks } from './core/hooks.js';
-import { state, board, setState, loadSaved, save } from './core/state.js';
+import { state, setState, setMode, loadSaved, save } from './core/state.js';
 import { OPS_KEY } from './core/storage.js';
 import { render, commit } from './core/pipeline.js';
 import { addDrawer } from './core/hooks.js';
@@ -52,8 +52,7 @@ function start() {
   tickClock();
   setInterval(tickClock, 1000);
 
-  board.key = OPS_KEY;
-  board.mode = 'ops';
+  setMode('ops');
   const saved = loadSaved(OPS_KEY);
   const bridge = !!hooks.linkToken();
   if (saved) {

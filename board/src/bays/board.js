@@ -34,8 +34,8 @@ function bayHTML(bay) {
   const cls = ['bay', 'b-' + bay];
   if (['local', 'seq', 'pst', 'info'].includes(bay)) cls.push('small');
   if (isRwyBay(bay)) cls.push('rwy');
-  return `<section class="${cls.join(' ')}" id="bay-${bay}" data-bay="${bay}"${BAY_TIPS[bay] ? ` title="${esc(BAY_TIPS[bay])}"` : ''}>
-    <header><span class="title">${esc(bayTitle(bay))}</span><span class="count">0</span><span class="hbs">${btns}</span>
+  return `<section class="${cls.join(' ')}" id="bay-${bay}" data-bay="${bay}">
+    <header${BAY_TIPS[bay] ? ` title="${esc(BAY_TIPS[bay])}"` : ''}><span class="title">${esc(bayTitle(bay))}</span><span class="count">0</span><span class="hbs">${btns}</span>
     <span class="owner"></span></header>
     ${bay === 'pdc' ? '<div class="pdcrow"><button class="hb" data-btn="cancelpdc">CANCEL PDC</button></div>' : ''}
     <div class="list" data-bay="${bay}"></div></section>`;

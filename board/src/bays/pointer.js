@@ -25,8 +25,7 @@ export function dragging() {
 function down(e) {
   dragged = false;
   swipe = null;
-  drag = null;
-  setDragging(false);
+  endDrag();
   const list = e.target.closest('.list');
   if (e.pointerType !== 'mouse' && list) {
     swipe = { list, pid: e.pointerId, x0: e.clientX, y0: e.clientY, t0: performance.now(), top0: list.scrollTop, scrolling: false };
@@ -45,15 +44,7 @@ function zoneAt(x, y) {
   return hit?.closest('.bay:not(.gone):not(.hidden)') ?? null;
 }
 
-function spotIn(zone, y) {
-  const rows = [...zone.querySelectorAll('.list > .strip')].map(n => {
-    const r = n.getBoundingClientRect();
-    return { id: n.dataset.id, top: r.top, bottom: r.bottom };
-  });
-  return dropSpotOf(rows, y, drag.id);
-}
-
-// dropSpot(zone, y, id) as the rest of the board asks it.
+// dropSpot(zone, y, id): where the strip `id` lands in the bay element `zone` at height y.
 export function dropSpot(zone, y, id) {
   const rows = [...zone.querySelectorAll('.list > .strip')].map(n => {
     const r = n.getBoundingClientRect();
@@ -61,6 +52,8 @@ export function dropSpot(zone, y, id) {
   });
   return dropSpotOf(rows, y, id);
 }
+
+const spotIn = (zone, y) => dropSpot(zone, y, drag.id);
 
 function clearHot() {
   if (!hot) return;
@@ -89,7 +82,6 @@ function showHot(zone, y) {
   hot.line.style.left = `${Math.round(lr.left)}px`;
   hot.line.style.width = `${Math.round(lr.width)}px`;
   if (!hot.line.isConnected) document.body.appendChild(hot.line);
-  hot.spot = spot;
 }
 
 function startGhost(e) {
@@ -204,7 +196,7 @@ function tap(e) {
     dragged = false;
     return;
   }
-  if (!strip) return;
+  if (!strip || strip.kind === 'memo') return;
   const act = e.target.closest('[data-act]')?.dataset.act ?? 'ed';
   if (strip.fl.ho && bayMine(strip.bay)) commit(() => { strip.fl.ho = false; });
   if (act === 'flow') {

@@ -138,10 +138,17 @@ export function cleanBoard(raw) {
   if (!Array.isArray(cfg.tmu)) cfg.tmu = ['', '', ''];
   cfg.ops = { ...opsDefaults(), ...(isRecord(cfg.ops) ? cfg.ops : {}) };
   if (!isRecord(cfg.ops.wx)) cfg.ops.wx = {};
+  // A repeated id (a damaged save) gets a new one, so no strip hides another.
+  const ids = new Set();
+  const unique = s => {
+    while (ids.has(s.id)) s.id = uid();
+    ids.add(s.id);
+    return s;
+  };
   return {
     cfg,
-    strips: raw.strips.filter(Boolean).map(cleanStrip),
-    closed: (Array.isArray(raw.closed) ? raw.closed : []).filter(Boolean).map(cleanStrip),
+    strips: raw.strips.filter(Boolean).map(cleanStrip).map(unique),
+    closed: (Array.isArray(raw.closed) ? raw.closed : []).filter(Boolean).map(cleanStrip).map(unique),
     gone: isRecord(raw.gone) ? raw.gone : {},
     ese: isRecord(raw.ese) ? raw.ese : {},
   };

@@ -9,7 +9,17 @@ import {
 import { uid } from './util.js';
 
 export const state = defaults();
+// The board in use: "ops" or "training", and its storage key.
 export const board = { mode: 'ops', key: OPS_KEY };
+export let boardMode = 'ops';
+export let KEY = OPS_KEY;
+
+export function setMode(mode) {
+  board.mode = mode === 'training' ? 'training' : 'ops';
+  board.key = board.mode === 'training' ? TRAIN_KEY : OPS_KEY;
+  boardMode = board.mode;
+  KEY = board.key;
+}
 // Last-seen times of callsigns with drop marks: this page only.
 export const seen = {};
 
@@ -113,8 +123,7 @@ export function switchBoard(mode, redraw) {
   save();
   const icao = state.cfg.icao;
   const cfg = JSON.parse(JSON.stringify(state.cfg));
-  board.mode = mode;
-  board.key = mode === 'training' ? TRAIN_KEY : OPS_KEY;
+  setMode(mode);
   const saved = loadSaved(board.key);
   const next = saved ?? { ...clean({ strips: [] }), cfg };
   next.cfg.icao = icao;

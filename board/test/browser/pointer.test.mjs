@@ -207,3 +207,29 @@ test('taps: the clearance button, ▶ after a go-around, a memo ✕ and a handed
   assert.equal(await page.$eval(ho, e => e.classList.contains('ho')), false);
   await context.close();
 });
+
+test('a strip in a bay this position does not control is neither dragged nor moved on', async () => {
+  const { context, page } = await board();
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.commit(() => { p.state.cfg.position = 'GND'; });
+    p.sent.length = 0;
+  });
+  const refusal = 'RWY 31/13 is a TWR bay and TWR is offline. You are GND: you cannot move or change its strips.';
+  const cgx = await box(page, '#bay-twr .strip .cs');
+  const gnd = await box(page, '#bay-gnd .list');
+  const seen = await mouseDrag(page, { x: cgx.x + 20, y: cgx.y + 20 }, { x: gnd.x + 50, y: gnd.y + 20 }, () => lineAndGhost(page));
+  assert.equal(seen.ghost, false);
+  assert.equal(await page.textContent('#status'), refusal);
+  await page.click('#bay-twr .strip [data-act="next"]');
+  await page.click('#bay-twr .strip [data-act="rc"]');
+  assert.deepEqual(await order(page, 'twr'), ['CGXYZ']);
+  assert.equal(await page.textContent('#bay-twr .strip .rwy i'), 'T/O');
+  assert.equal(await page.textContent('#status'), refusal);
+  assert.deepEqual(await sent(page), []);
+  assert.equal(await page.$eval('#bay-twr', e => e.classList.contains('locked')), true);
+  await page.click('#bay-gnd .strip [data-act="next"]');
+  assert.deepEqual(await order(page, 'seq'), ['WEN3310'], 'its own GROUND strip moves on, into TWR\'s SEQ DEP');
+  assert.equal(await page.$eval('#bay-seq .strip', e => e.classList.contains('ho')), false, 'nobody covers SEQ DEP: no flash');
+  await context.close();
+});

@@ -122,7 +122,7 @@ test('dropped flights: the list, RESTORE and LET THEM BACK', async () => {
   assert.match(await page.textContent('#dropped'), /None yet\./);
   assert.equal(await page.$('#dropped .letback'), null);
   assert.deepEqual(await page.$$eval('#bay-air .cs b', els => els.map(e => e.textContent)), ['CGXYZ']);
-  await page.click('#dropped [data-close]');
+  await page.click('#dlg .dlg-cancel');
   await page.click('#bay-air .strip [data-act="next"]');
   await page.click('#bay-arr .strip:first-child [data-act="next"]');
   await page.click('#bay-info [data-btn="dropped"]');
@@ -132,5 +132,27 @@ test('dropped flights: the list, RESTORE and LET THEM BACK', async () => {
   assert.equal(await page.evaluate(() => Object.keys(window.__probe.state.gone).length), 0);
   assert.equal(await page.textContent('#status'),
     'Dropped flights can get strips again: those still in EuroScope or on VATSIM come back in a moment.');
+  await context.close();
+});
+
+test('a saved callsign, route or memo text with markup is shown as text and never runs', async () => {
+  const evil = '<img src=x onerror="window.__ran=1">';
+  const { context, page, errors } = await openBoard(browser);
+  await page.evaluate(e => {
+    localStorage.clear();
+    localStorage.setItem('czwg-efs-v1', JSON.stringify({ strips: [
+      { id: 'x1', bay: 'gnd', kind: 'dep', d: { cs: e, dest: e, type: e, ssr: e, rwy: e, sid: e, route: e, hdg: e } },
+      { id: 'x2', bay: 'info', kind: 'memo', text: e },
+      { id: '"><b>', bay: '<i>', kind: 'arr', d: { cs: 'ODD' } },
+    ] }));
+  }, evil);
+  await page.reload();
+  await ready(page);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  assert.equal(await page.$('#board img'), null);
+  assert.equal(await page.textContent('#bay-gnd .cs b'), evil);
+  assert.equal(await page.textContent('#bay-info .mtext'), evil.toUpperCase());
+  assert.deepEqual(await page.$$eval('#bay-cl .cs b', els => els.map(e => e.textContent)), ['ODD']);
+  assert.deepEqual(errors, []);
   await context.close();
 });

@@ -4,6 +4,7 @@ import { hooks } from '../../src/core/hooks.js';
 import { state } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { sources } from '../../src/live/positions.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -20,6 +21,7 @@ probe.state = state;
 probe.commit = commit;
 probe.render = render;
 probe.idle = idle;
+probe.sources = sources;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 window.__probe = probe;

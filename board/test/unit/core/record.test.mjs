@@ -105,6 +105,10 @@ test('clean lays a saved board over the defaults and repairs damaged parts', () 
   assert.deepEqual(b.closed, []);
   assert.deepEqual(b.gone, {});
   assert.deepEqual(b.ese, { CYWG: { SID: [] } });
+  const dup = clean({ strips: [{ id: 'a1', d: { cs: 'X' } }, { id: 'a1', d: { cs: 'Y' } }], closed: [{ id: 'a1' }] });
+  const ids = [...dup.strips, ...dup.closed].map(s => s.id);
+  assert.equal(new Set(ids).size, 3, 'repeated ids are made unique');
+  assert.equal(dup.strips[0].id, 'a1', 'the first keeps its id');
 });
 
 test('a saved board without a strips array, or text that is not JSON, is no board', () => {

@@ -10,7 +10,7 @@ globalThis.localStorage = {
   removeItem: k => store.delete(k),
 };
 
-const { state, board, setState, save, switchBoard, modeOf, applyStation, blankStrip, fieldsFrom, goneNow, find } =
+const { state, board, setState, setMode, save, switchBoard, modeOf, applyStation, blankStrip, fieldsFrom, goneNow, find } =
   await import('../../../src/core/state.js');
 const { hooks } = await import('../../../src/core/hooks.js');
 const { said } = await import('../../../src/core/status.js');
@@ -22,8 +22,7 @@ hooks.airports = AIRPORTS;
 beforeEach(() => {
   store.clear();
   refuse = false;
-  board.mode = 'ops';
-  board.key = 'czwg-efs-v1';
+  setMode('ops');
   setState(defaults());
 });
 
@@ -43,11 +42,14 @@ test('modeOf maps EuroScope connection types to boards', () => {
   for (const [t, m] of cases) assert.equal(modeOf(t), m, String(t));
 });
 
-test('ops and training boards each come back as left; a new training board copies the settings', () => {
+test('ops and training boards each come back as left; a new training board copies the settings', async () => {
   applyStation('CYXE', 'TWR');
   state.strips.push(blankStrip('dep', { cs: 'OPS1' }));
   assert.equal(switchBoard('training'), true);
   assert.equal(board.key, 'czwg-efs-train-v1');
+  const live = await import('../../../src/core/state.js');
+  assert.equal(live.KEY, 'czwg-efs-train-v1');
+  assert.equal(live.boardMode, 'training');
   assert.deepEqual(state.strips, []);
   assert.equal(state.cfg.icao, 'CYXE');
   assert.equal(state.cfg.rwys, '09,27,15,33');

@@ -1,0 +1,49 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+const store = new Map();
+globalThis.localStorage = { getItem: k => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: k => store.delete(k) };
+
+const { hooks, addDrawer } = await import('../../../src/core/hooks.js');
+const { commit, commitLocal, idle, setDragging } = await import('../../../src/core/pipeline.js');
+const { state, blankStrip } = await import('../../../src/core/state.js');
+
+test('a change runs between the live snapshot and the sends, then is saved and drawn', () => {
+  const log = [];
+  hooks.liveSnapshot = () => { log.push('snapshot'); return 'snap'; };
+  hooks.esSend = before => log.push(['es', [...before.values()].map(n => n.bay)]);
+  hooks.livePublish = snap => log.push(['publish', snap]);
+  hooks.closePick = () => log.push('closePick');
+  addDrawer(() => log.push(['draw late', JSON.parse(store.get('czwg-efs-v1')).strips.length]), 60);
+  addDrawer(() => log.push('draw early'), 10);
+  const s = blankStrip('dep', { cs: 'A1' });
+  state.strips.push(s);
+  const cases = [
+    [() => commit(() => { log.push('change'); s.bay = 'gnd'; }),
+      ['snapshot', 'change', ['es', ['cl']], ['publish', 'snap'], 'closePick', 'draw early', ['draw late', 1]]],
+    [() => commit(() => log.push('change'), false), ['change', ['es', ['gnd']], 'closePick', 'draw early', ['draw late', 1]]],
+    [() => commitLocal(() => log.push('change')), ['snapshot', 'change', ['publish', 'snap'], 'closePick', 'draw early',
+      ['draw late', 1]]],
+  ];
+  for (const [run, want] of cases) {
+    log.length = 0;
+    run();
+    assert.deepEqual(log, want);
+  }
+  assert.equal(JSON.parse(store.get('czwg-efs-v1')).strips[0].bay, 'gnd');
+});
+
+test('the board is not idle while a drag lasts or anything registered is open', async () => {
+  const { addBusy } = await import('../../../src/core/hooks.js');
+  let open = false;
+  addBusy(() => open);
+  addBusy(() => { throw new Error('a broken check does not block the board'); });
+  assert.equal(idle(), true);
+  open = true;
+  assert.equal(idle(), false);
+  open = false;
+  setDragging(true);
+  assert.equal(idle(), false);
+  setDragging(false);
+  assert.equal(idle(), true);
+});
