@@ -148,3 +148,35 @@ TEST(ParseRequest, PiecesAreIncompleteUntilTheLastByte) {
   ASSERT_EQ(parseRequest(raw, r), ParseResult::complete);
   EXPECT_EQ(r.body, "ab\n");
 }
+
+TEST(MakeResponse, WholeAnswerByteForByte) {
+  EXPECT_EQ(tavrin::makeResponse(503, "text/plain", "queue full"),
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n"
+            "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
+            "Content-Security-Policy: frame-ancestors 'none'\r\nReferrer-Policy: no-referrer\r\n"
+            "Connection: close\r\n\r\nqueue full");
+}
+
+TEST(MakeResponse, StatusLinesAndLengths) {
+  struct Case {
+    int status;
+    std::string body;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {200, "{\"id\":1}", "HTTP/1.1 200 OK"},
+      {400, "bad request", "HTTP/1.1 400 Bad Request"},
+      {403, "bad host", "HTTP/1.1 403 Forbidden"},
+      {404, "", "HTTP/1.1 404 Not Found"},
+      {503, "error", "HTTP/1.1 503 Service Unavailable"},
+      {500, "x", "HTTP/1.1 500 Error"},
+      {302, std::string("\xc3\xa9\0z", 4), "HTTP/1.1 302 Error"},
+  };
+  for (const Case& c : cases) {
+    std::string answer = tavrin::makeResponse(c.status, "application/json", c.body);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.statusLine);
+    EXPECT_NE(answer.find("\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n"), std::string::npos)
+        << c.statusLine;
+    EXPECT_EQ(answer.substr(answer.size() - c.body.size() - 4), "\r\n\r\n" + c.body) << c.statusLine;
+  }
+}
