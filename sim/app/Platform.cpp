@@ -181,7 +181,11 @@ bool sendAll(Socket s, const std::string& data) {
 
 bool stdinIsTerminal() {
 #if defined(_WIN32)
-  return _isatty(_fileno(stdin)) != 0;
+  // _isatty is true for any character device, /dev/null under Wine among them; only a
+  // console answers GetConsoleMode.
+  DWORD mode = 0;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  return in != nullptr && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode) != 0;
 #else
   return isatty(0) != 0;
 #endif

@@ -282,6 +282,9 @@ TEST_F(HostTest, ControlInterfaceChangesTheWorldAndRefusesBadValues) {
       {"POST", "/connection", R"({"type":6})", 200},
       {"POST", "/login", R"({"callsign":"CYWG_GND","frequency":121.9})", 200},
       {"POST", "/controllers", R"({"remove":"WPG_OBS"})", 200},
+      {"POST", "/controllers", R"({"controllers":[{"callsign":"CYWG_DEL"},{"name":"no callsign"}]})", 400},
+      {"POST", "/flights", R"({"callsign":"LATE1","origin":"CYWG","dest":"CYQR","appearAt":100})", 200},
+      {"POST", "/flights", R"({"callsign":"LATE1","origin":"CYWG"})", 400},  // waiting, still taken
       {"POST", "/step", R"({"n":3})", 200},
       {"POST", "/step", R"({"n":-1})", 400},
       {"POST", "/console", R"({"line":".probe"})", 200},
@@ -300,7 +303,8 @@ TEST_F(HostTest, ControlInterfaceChangesTheWorldAndRefusesBadValues) {
   EXPECT_NEAR(f.lat, 50.0, 0.01);  // moved there, then pushed back a little
   EXPECT_EQ(probe->GetConnectionType(), 6);
   EXPECT_EQ(s(probe->ControllerMyself().GetCallsign()), "CYWG_GND");
-  EXPECT_EQ(host.controllers.size(), 5u);
+  EXPECT_EQ(host.controllers.size(), 5u) << "a refused list leaves the controllers as they were";
+  EXPECT_EQ(host.find("LATE1"), nullptr) << "appears at its time, not before";
   EXPECT_EQ(probe->timers, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(host.faults.refuseSetters);
 
@@ -310,6 +314,8 @@ TEST_F(HostTest, ControlInterfaceChangesTheWorldAndRefusesBadValues) {
   EXPECT_EQ(state["clock"].asInt(), 3);
   EXPECT_EQ(state["connection"].asInt(), 6);
   EXPECT_EQ(state["flights"].size(), host.flights.size());
+  host.step(97);
+  EXPECT_NE(host.find("LATE1"), nullptr);
 }
 
 TEST(Json, ParsesWritesAndRejects) {

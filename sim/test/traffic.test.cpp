@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "tavrin/sim/Host.h"
@@ -166,6 +167,25 @@ TEST_F(Traffic, PrefiledVfrAndLateFlights) {
   host.step(300);
   EXPECT_TRUE(reader->FlightPlanSelect("POE301").IsValid());
   EXPECT_EQ(std::string(reader->FlightPlanSelect("CFXYZ").GetFlightPlanData().GetOrigin()), "CYAV");
+}
+
+// Half an hour of the scenario keeps a board busy: every ten minutes new flights come up and
+// arrivals land.
+TEST_F(Traffic, ScenarioKeepsTrafficComingForHalfAnHour) {
+  std::set<std::string> known;
+  for (CFlightPlan fp = reader->FlightPlanSelectFirst(); fp.IsValid(); fp = reader->FlightPlanSelectNext(fp))
+    known.insert(fp.GetCallsign());
+  std::map<int, int> appeared, landed;  // ten-minute window -> count
+  for (int t = 1; t <= 1800; ++t) {
+    host.tick();
+    int window = (t - 1) / 600;
+    for (CFlightPlan fp = reader->FlightPlanSelectFirst(); fp.IsValid(); fp = reader->FlightPlanSelectNext(fp))
+      if (known.insert(fp.GetCallsign()).second) ++appeared[window];
+    for (const auto& f : host.flights)
+      if (f.phase == tavrin::sim::Phase::LandingRoll && f.phaseTime == 1) ++landed[window];
+  }
+  for (int window : {0, 1, 2}) EXPECT_GT(appeared[window], 0) << "minutes " << window * 10 << " to " << window * 10 + 10;
+  for (int window : {1, 2}) EXPECT_GT(landed[window], 0) << "minutes " << window * 10 << " to " << window * 10 + 10;
 }
 
 }  // namespace

@@ -559,6 +559,13 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
     if (find(in["callsign"].asString(""))) return fail(400, "callsign in use");
     if (!applyFlightJson(f, in, error)) return fail(400, error);
     if (!in.has("route")) deriveFromRoute(f);
+    for (const Flight& w : waiting)
+      if (w.callsign == f.callsign) return fail(400, "callsign in use");
+    // A flight for a later scenario time waits for it, as in a scenario file.
+    if (f.appearAt > clock_) {
+      waiting.push_back(f);
+      return okJson(flightJson(waiting.back()));
+    }
     flights.push_back(f);
     return okJson(flightJson(flights.back()));
   }
@@ -580,13 +587,15 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
   }
   if (path == "/controllers") {
     if (in["controllers"].isArray()) {
-      controllers.clear();
+      // A bad entry leaves the list as it was.
+      std::vector<Controller> list;
       for (const Json& c : in["controllers"].items()) {
         Controller ctl;
         setController(ctl, c);
         if (ctl.callsign.empty()) return fail(400, "a controller needs a callsign");
-        controllers.push_back(ctl);
+        list.push_back(ctl);
       }
+      controllers = std::move(list);
     }
     if (in["add"].isObject()) {
       Controller ctl;
