@@ -1,8 +1,8 @@
 // Start-up: the only module that does anything when loaded.
 import { hooks } from './core/hooks.js';
-import { state, setState, setMode, loadSaved, save } from './core/state.js';
+import { setState, setMode, loadSaved, save } from './core/state.js';
 import { OPS_KEY } from './core/storage.js';
-import { render, commit } from './core/pipeline.js';
+import { render } from './core/pipeline.js';
 import { addDrawer } from './core/hooks.js';
 import { status } from './core/status.js';
 import { loadSample, dropSamples } from './core/sample.js';
@@ -59,9 +59,11 @@ function start() {
     setState(saved);
     render();
   } else if (!bridge) {
+    // Shown, not saved: the next start without a saved board shows it afresh.
     setState(defaults());
+    loadSample();
     status('Sample traffic. Choose your airport in SETUP, then open the board from EuroScope (.tavrin).');
-    commit(loadSample, false);
+    render();
   } else {
     setState(defaults());
     render();
@@ -78,7 +80,6 @@ function start() {
   setInterval(() => hooks.repaintMarks?.(), 500);
   setInterval(() => hooks.altimeter?.(), 120000);
   loadingScreen();
-  void state;
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

@@ -189,4 +189,7 @@ export function tidyMarks(gone, seen, callsigns, link, now) {
     if (callsigns.has(cs) || !(cs in seen)) seen[cs] = now;
     else if (now - seen[cs] > GONE_ABSENT) delete gone[vkey];
   }
+  // A callsign left without marks starts afresh when it is dropped again.
+  const marked = new Set(Object.keys(gone).map(k => k.split('|')[0]));
+  for (const cs of Object.keys(seen)) if (!marked.has(cs)) delete seen[cs];
 }

@@ -9,7 +9,7 @@ after(async () => { await browser?.close(); });
 const callsigns = page => page.$$eval('.strip:not(.ghost) .cs b', els => els.map(e => e.textContent));
 const saved = (page, key = 'czwg-efs-v1') => page.evaluate(k => localStorage.getItem(k), key);
 
-test('a first start from a file shows the seven sample strips in their bays and saves them', async () => {
+test('a first start from a file shows the seven sample strips in their bays, afresh at every start until saved', async () => {
   const { context, page, errors } = await openBoard(browser);
   await ready(page);
   const bays = await page.$$eval('.bay', els => Object.fromEntries(els.map(e =>
@@ -21,9 +21,12 @@ test('a first start from a file shows the seven sample strips in their bays and 
   assert.equal(await page.textContent('#bay-cl .count'), '3');
   assert.equal(await page.textContent('#status'),
     'Sample traffic. Choose your airport in SETUP, then open the board from EuroScope (.tavrin).');
-  assert.equal(JSON.parse(await saved(page)).strips.filter(s => s.sample).length, 7);
+  assert.equal(await saved(page), null, 'the sample is shown, not saved');
   assert.equal(await page.textContent('#stn'), 'CYWG TWR');
   assert.equal(await page.textContent('#brand'), 'Tavrin 1.5.3');
+  await page.reload();
+  assert.equal((await callsigns(page)).length, 7);
+  assert.match(await page.textContent('#status'), /^Sample traffic\. /);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -31,11 +34,10 @@ test('a first start from a file shows the seven sample strips in their bays and 
 test('a start from the plug-in page is empty, and a saved board loses its sample strips', async () => {
   const { context, page } = await openBoard(browser);
   await ready(page);
-  await page.evaluate(() => {
-    const b = JSON.parse(localStorage.getItem('czwg-efs-v1'));
-    b.strips.push({ id: 'mine1', bay: 'gnd', kind: 'dep', d: { cs: 'HAND1' } });
-    localStorage.setItem('czwg-efs-v1', JSON.stringify(b));
-  });
+  await page.evaluate(() => localStorage.setItem('czwg-efs-v1', JSON.stringify({ strips: [
+    { id: 'smp1', bay: 'cl', kind: 'dep', sample: true, d: { cs: 'PAG902' } },
+    { id: 'mine1', bay: 'gnd', kind: 'dep', d: { cs: 'HAND1' } },
+  ] })));
   await context.addInitScript(() => { window.ES_BRIDGE = { token: 'tok1' }; });
   await page.reload();
   assert.deepEqual(await callsigns(page), ['HAND1']);
@@ -71,9 +73,10 @@ test('storage that refuses writes is reported and the board keeps working', asyn
   await page.evaluate(() => localStorage.clear());
   await page.reload();
   await ready(page);
+  assert.match(await page.textContent('#status'), /^Sample traffic\. /, 'starting writes nothing');
+  await page.click('#bay-cl .strip:first-child [data-act="next"]');
   assert.equal(await page.textContent('#status'), 'This browser would not save the board.');
   assert.equal(await page.$eval('#status', e => e.classList.contains('err')), true);
-  await page.click('#bay-cl .strip:first-child [data-act="next"]');
   assert.deepEqual(await page.$$eval('#bay-pst .cs b', els => els.map(e => e.textContent)), ['PAG902']);
   assert.equal(await page.evaluate(() => localStorage.getItem('czwg-efs-v1')), null);
   await context.close();

@@ -141,6 +141,11 @@ test('tidying drop marks forgets stale ones and callsigns long out of the list',
   assert.equal(Object.keys(gone).length, 2, 'five minutes out is not yet more than five');
   tidyMarks(gone, seen, new Set([]), 'tok', t0 + GONE_ABSENT + 1);
   assert.deepEqual(Object.keys(gone), ['A1|dep|CYWG|CYYC'], 'A1 was seen just now, B2 has been gone too long');
+  const t1 = t0 + 3600e3;
+  gone['B2|dep|CYWG|CYYZ'] = { t: t1, link: 'tok' };
+  tidyMarks(gone, seen, new Set(['A1']), 'tok', t1);
+  tidyMarks(gone, seen, new Set(['A1']), 'tok', t1 + GONE_ABSENT);
+  assert.ok('B2|dep|CYWG|CYYZ' in gone, 'dropped again while away: its five minutes count from this drop');
 });
 
 test('stationDefaults takes the position, runways and squawk range from the airport table', () => {

@@ -26,7 +26,7 @@ beforeEach(() => {
   setState(defaults());
 });
 
-test('a refused write says so once per save and keeps the board in memory', () => {
+test('a refused write is warned and the board stays in memory', () => {
   state.strips.push(blankStrip('dep', { cs: 'ACA1' }));
   refuse = true;
   assert.equal(save(), false);
