@@ -113,9 +113,21 @@ bool portIsFree(int port) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// SIGINT is the simulator's clean stop: it unloads the plug-in first (under Wine SIGTERM ends
+// the process at once).
 void stopSim(pid_t pid) {
-  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGINT);
   waitExit(pid);
+}
+
+// The port of an ended process may be released a moment later (Wine's server closes it);
+// waits for that, as a hang guard only.
+bool portFreed(int port) {
+  for (int i = 0; i < 100; ++i) {
+    if (portIsFree(port)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 void checkServing(const std::string& token) {
@@ -238,7 +250,7 @@ int main(int argc, char** argv) {
   std::string again = waitForBoard();
   CHECK(again.size() == 32 && again != token, (token + " then " + again).c_str());
   stopSim(third);
-  CHECK(portIsFree(kPort), "port 17852 still taken after the simulator ended");
+  CHECK(portFreed(kPort), "port 17852 still taken after the simulator ended");
 
   fs::remove_all(folder);
   std::printf(failures ? "%d check(s) failed\n" : "ok\n", failures);
