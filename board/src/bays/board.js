@@ -9,13 +9,13 @@ import { COLUMNS, planLayout } from './layout.js';
 import { stripHTML } from './strip.js';
 import { bayMine, myPos, viewOnly, onlinePositions } from '../live/positions.js';
 
-// Drawn here so that it shows whatever fonts the computer has.
+// Drawn here (and the help sign in CSS) so that they show whatever fonts the computer has.
 const FOLDER = '<svg class="ico" viewBox="0 0 20 16" aria-label="Dropped flights"><path d="M1 2h6l2 2h10v11H1z" '
   + 'fill="none" stroke="currentColor" stroke-width="2"/></svg>';
 
 const BUTTONS = {
   cl: [['new', '+', 'New flight']],
-  info: [['memo', '+', 'New info strip'], ['dropped', FOLDER, 'Dropped flights'], ['help', '<span class="ico-i">i</span>', 'Help']],
+  info: [['memo', '+', 'New info strip'], ['dropped', FOLDER, 'Dropped flights'], ['help', '<span class="ico-i">ⓘ</span>', 'Help']],
   local: [['newlocal', '+', 'New LOCAL strip']],
   pdc: [['issue', 'ISSUE', 'Issue PDC'], ['txt', 'TXT', 'PDC text'], ['lg', 'LG', 'Large'], ['sm', 'SM', 'Small']],
 };

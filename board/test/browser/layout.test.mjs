@@ -35,6 +35,10 @@ test('TWR on its own sees the whole board with the fixed bay heights', async () 
   assert.equal(await page.$eval('#bay-seq', e => e.nextElementSibling.id), 'bay-local');
   assert.equal(await page.$eval('#board', e => getComputedStyle(e).gridTemplateColumns.split(' ').length), 3);
   assert.equal(await page.$eval('#topband', e => Math.round(e.getBoundingClientRect().height)), 98, '96 px and its 2 px line');
+  const buttons = sel => page.$$eval(`${sel} .hb`, els => els.map(e => e.textContent || e.title));
+  assert.deepEqual(await buttons('#bay-info header'), ['+', 'Dropped flights', 'ⓘ']);
+  assert.deepEqual(await buttons('#bay-pdc'), ['ISSUE', 'TXT', 'LG', 'SM', 'CANCEL PDC']);
+  assert.deepEqual([await buttons('#bay-cl'), await buttons('#bay-local')], [['+'], ['+']]);
   await context.close();
 });
 

@@ -228,6 +228,8 @@ test('a strip in a bay this position does not control is neither dragged nor mov
   assert.equal(await page.textContent('#status'), refusal);
   assert.deepEqual(await sent(page), []);
   assert.equal(await page.$eval('#bay-twr', e => e.classList.contains('locked')), true);
+  const nextDim = bay => page.$eval(`#bay-${bay} .strip .next`, e => Number(getComputedStyle(e).opacity) < 1);
+  assert.deepEqual([await nextDim('twr'), await nextDim('gnd')], [true, false], 'only the locked bay dims its ▶');
   await page.click('#bay-gnd .strip [data-act="next"]');
   assert.deepEqual(await order(page, 'seq'), ['WEN3310'], 'its own GROUND strip moves on, into TWR\'s SEQ DEP');
   assert.equal(await page.$eval('#bay-seq .strip', e => e.classList.contains('ho')), false, 'nobody covers SEQ DEP: no flash');
