@@ -13,6 +13,8 @@ import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS } from './regional/data/airports.js';
 import { wireSetup } from './setup/wire.js';
+import { savedOnPage } from './setup/setup.js';
+import { wireLink } from './link/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -39,6 +41,7 @@ function loadingScreen() {
 function start() {
   hooks.airports = AIRPORTS;
   wireSetup();
+  wireLink({ savedOnPage });
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);
