@@ -27,6 +27,7 @@ export const env = {
   token: () => hooks.linkToken(),
   savedOnPage: () => false,
   now: () => Date.now(),
+  later: (fn, ms) => setTimeout(fn, ms),
 };
 
 const redrawIdle = () => {
@@ -119,7 +120,6 @@ async function request(path, init = {}) {
   }
 }
 
-let timer = null;
 // One poll; schedules the next one 1500 ms after it ended.
 export async function poll() {
   try {
@@ -139,8 +139,7 @@ export async function poll() {
     es.up = false;
     showLink();
   }
-  clearTimeout(timer);
-  timer = setTimeout(poll, POLL_MS);
+  env.later(poll, POLL_MS);
 }
 
 function failed(strip, field, why) {
