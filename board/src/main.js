@@ -18,6 +18,9 @@ import { wireLink } from './link/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
+// The link's seams are filled when this module loads, so that a test build may replace them.
+wireLink({ savedOnPage });
+
 function wireBays(root) {
   root.addEventListener('click', e => {
     const b = e.target.closest('[data-btn]');
@@ -41,7 +44,6 @@ function loadingScreen() {
 function start() {
   hooks.airports = AIRPORTS;
   wireSetup();
-  wireLink({ savedOnPage });
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);
