@@ -197,3 +197,20 @@ test('a failing poll warns once per loss and the link comes back by itself', asy
   await poll();
   assert.equal(texts().at(-1), 'EuroScope link lost: the plugin\'s answer is not JSON');
 });
+
+test('while the board is busy strips stay as they are; the next snapshot after brings everything', async () => {
+  const { setDragging } = await import('../../../src/core/pipeline.js');
+  const { flight } = await import('./fixture.mjs');
+  resetLink();
+  const snap = (ground, stamp) => ({ apt: 'CYWG', stamp, me: '', flights: [flight({ squawk: '4701', ground }, 1)] });
+  handleES(snap('', 1));
+  const s = state.strips.find(x => x.d.cs === 'ACA100');
+  assert.equal(s.bay, 'cl');
+  setDragging(true);
+  handleES(snap('TAXI', 2));
+  assert.equal(s.bay, 'cl');
+  setDragging(false);
+  handleES(snap('TAXI', 3));
+  assert.equal(s.bay, 'gnd');
+  assert.equal(requests.length, 0, 'EuroScope\'s own moves are not sent back');
+});
