@@ -13,8 +13,13 @@ import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS } from './regional/data/airports.js';
 import { wireSetup } from './setup/wire.js';
+import { savedOnPage } from './setup/setup.js';
+import { wireLink } from './link/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
+
+// The link's seams are filled when this module loads, so that a test build may replace them.
+wireLink({ savedOnPage });
 
 function wireBays(root) {
   root.addEventListener('click', e => {

@@ -24,6 +24,8 @@ export const hooks = {
   procTitle: name => String(name ?? ''),
   // Safety aids: wake timer rules of a move, wake interval owed, its text.
   wakeMoved: null,
+  // Whether a strip's wake timer runs.
+  wakeRunning: null,
   wakeBlock: () => false,
   wakeText: () => '',
   rwyTraffic: () => false,

@@ -42,7 +42,9 @@ test('a start from the plug-in page is empty, and a saved board loses its sample
   await page.reload();
   assert.deepEqual(await callsigns(page), ['HAND1']);
   assert.deepEqual(JSON.parse(await saved(page)).strips.map(s => s.d.cs), ['HAND1']);
-  assert.equal(await page.textContent('#status'), 'Connecting to EuroScope…');
+  // From a file there is no plug-in to answer: the link says it is down.
+  assert.match(await page.textContent('#status'), /^(Connecting to EuroScope…|EuroScope link lost: .+)$/);
+  assert.equal(await page.textContent('#esread'), 'NO LINK');
   await page.evaluate(() => localStorage.clear());
   await page.reload();
   assert.deepEqual(await callsigns(page), []);

@@ -1,0 +1,192 @@
+// The link to the plug-in: polling its snapshot, taking it in, sending commands. The only
+// part of the link that touches fetch, timers and the page.
+import { state, save, modeOf, applyStation } from '../core/state.js';
+import { hooks } from '../core/hooks.js';
+import { status } from '../core/status.js';
+import { idle, render, switchBoard } from '../core/pipeline.js';
+import { viewOnly } from '../live/positions.js';
+import { ingestES } from './ingest.js';
+import { changeCommands, commandBody } from './commands.js';
+import { takeResults } from './results.js';
+
+export const POLL_MS = 1500;
+export const TIMEOUT_MS = 4000;
+
+export function newLink() {
+  return {
+    up: false, apt: '', procs: [], runways: [], controllers: [], me: '', connection: -1, readOnly: false, stamp: 0,
+    flights: [], squawks: [], netCodes: [], seen: new Set(), first: true, sent: new Map(), autoPos: false, linkedAt: 0, atisAt: 0,
+    warned: false,
+  };
+}
+export const es = newLink();
+
+// Page-level seams: what the link needs from the setup and the window (tests replace them).
+export const env = {
+  fetch: (...a) => globalThis.fetch(...a),
+  token: () => hooks.linkToken(),
+  savedOnPage: () => false,
+  now: () => Date.now(),
+  later: (fn, ms) => setTimeout(fn, ms),
+};
+
+const redrawIdle = () => {
+  if (idle()) render();
+};
+
+export function showLink() {
+  if (typeof document === 'undefined') return;
+  const el = document.getElementById('esread');
+  if (!el) return;
+  let text = 'OFF', cls = '';
+  if (env.token()) {
+    if (!es.up) [text, cls] = ['NO LINK', 'link-down'];
+    else [text, cls] = [es.readOnly ? 'READ ONLY' : es.me || 'LINKED', 'link-up'];
+  }
+  el.textContent = text;
+  el.className = 'val ' + cls;
+}
+
+// The login picks the position, once per page and only while SETUP was not saved here.
+// Returns true when the station changed.
+export function positionFromLogin(login) {
+  if (es.autoPos || !login || env.savedOnPage()) return false;
+  es.autoPos = true;
+  const parts = String(login).toUpperCase().split('_').filter(Boolean);
+  if (parts.length < 2) return false;
+  const icao = parts[0];
+  let pos = parts[parts.length - 1];
+  if (pos === 'DEP' && parts[1] === 'E') pos = 'E_DEP';
+  const apt = hooks.airports?.[icao];
+  if (!apt || !Object.hasOwn(apt.positions ?? {}, pos)) return false;
+  if (state.cfg.icao === icao && state.cfg.position === pos) return false;
+  applyStation(icao, pos);
+  save();
+  render();
+  return true;
+}
+
+// One snapshot from the plug-in.
+export function handleES(data) {
+  if (!data || typeof data !== 'object' || data.pending || data.apt !== state.cfg.icao) return;
+  es.warned = false;
+  const stamp = Number(data.stamp);
+  if (Number.isFinite(stamp) && stamp < es.stamp) {
+    es.seen.clear();
+    es.first = true;
+  }
+  const wasUp = es.up;
+  const list = k => (Array.isArray(data[k]) ? data[k] : []);
+  Object.assign(es, {
+    apt: data.apt, procs: list('procs'), runways: list('runways'), controllers: list('controllers'),
+    me: typeof data.me === 'string' ? data.me : '', readOnly: data.readOnly === true,
+    connection: typeof data.connection === 'number' ? data.connection : -1,
+    stamp: Number.isFinite(stamp) ? stamp : es.stamp, up: true,
+  });
+  const mode = modeOf(es.connection);
+  if (mode && switchBoard(mode)) return;
+  es.flights = list('flights');
+  es.squawks = es.flights.flatMap(f => (f && typeof f === 'object' ? [f.squawk, f.squawkLive] : []))
+    .filter(x => typeof x === 'string' && x);
+  const old = es.first;
+  es.first = false;
+  const r = takeResults(es, data.results, state.strips, old);
+  if (r.changed) save();
+  for (const text of r.say) status(text, true);
+  if (r.say.length || r.changed) redrawIdle();
+  if (!wasUp) {
+    es.linkedAt = env.now();
+    status('Linked to EuroScope.');
+    redrawIdle();
+  }
+  if (positionFromLogin(es.me)) return;
+  if (idle() && ingestES(data, env.now())) {
+    save();
+    render();
+  }
+  showLink();
+}
+
+async function request(path, init = {}) {
+  const ctl = new AbortController();
+  const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
+  try {
+    return await env.fetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': env.token(), ...init.headers },
+      signal: ctl.signal });
+  } catch (e) {
+    throw new Error(e?.name === 'AbortError' ? 'no answer in 4 s' : e?.message || String(e));
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// One poll; schedules the next one 1500 ms after it ended.
+export async function poll() {
+  try {
+    const res = await request('/state?apt=' + encodeURIComponent(state.cfg.icao));
+    if (res.status === 403) throw new Error('reload this page: the plugin was restarted');
+    if (!res.ok) throw new Error('plugin answered ' + res.status);
+    let data;
+    try {
+      data = await res.json();
+    } catch {
+      throw new Error('the plugin\'s answer is not JSON');
+    }
+    handleES(data);
+  } catch (e) {
+    if (es.up || !es.warned) status('EuroScope link lost: ' + e.message, true);
+    es.warned = true;
+    es.up = false;
+    showLink();
+  }
+  env.later(poll, POLL_MS);
+}
+
+function failed(strip, field, why) {
+  strip.esErr = field;
+  save();
+  redrawIdle();
+  status(`${strip.fp?.callsign || strip.d.cs}: ${field} did not reach EuroScope (${why}).`, true);
+}
+
+// Sends one command; the command id, undefined when nothing was sent, or 0 on failure.
+export async function sendCommand(strip, field, value) {
+  if (!es.up || !strip?.es || !strip.fp || viewOnly()) return undefined;
+  try {
+    const res = await request('/cmd', {
+      method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: commandBody(strip.fp.callsign, field, value),
+    });
+    if (res.status === 400) throw new Error('value not accepted');
+    if (!res.ok) throw new Error('plugin answered ' + res.status);
+    const id = Number((await res.json())?.id);
+    if (!Number.isFinite(id)) throw new Error('no command id in the answer');
+    es.sent.set(id, strip.id);
+    return id;
+  } catch (e) {
+    failed(strip, field, e.message);
+    return 0;
+  }
+}
+
+let queue = Promise.resolve();
+// After a commit: what the controller changed goes to EuroScope, one command at a time.
+export function sendChanges(before) {
+  if (!es.up) return queue;
+  const { commands, errors } = changeCommands(before, state.strips);
+  for (const text of errors) status(text, true);
+  for (const c of commands) queue = queue.then(() => sendCommand(c.strip, c.field, c.value));
+  return queue;
+}
+
+export function resetLink() {
+  es.seen.clear();
+  es.sent.clear();
+  es.first = true;
+}
+
+export function startLink() {
+  if (!env.token()) return;
+  showLink();
+  poll();
+}
+

@@ -1,0 +1,132 @@
+// Taking a snapshot's flights into the board: new strips, linked strips kept in step, strips
+// gone offline. Changes only the state; the caller saves and redraws.
+import { state, blankStrip, fieldsFrom, goneNow, forgetGone, core } from '../core/state.js';
+import { hooks } from '../core/hooks.js';
+import { voiceTag } from '../core/record.js';
+import { dropSamples } from '../core/sample.js';
+import { LOCAL_HOME } from '../bays/bays.js';
+import { drop } from '../bays/flow.js';
+import { depFreq } from '../regional/freq.js';
+import { nm } from '../regional/geo.js';
+import { APT } from '../regional/data/procs.js';
+import { cleanFlight, planFromES } from './look.js';
+import { mergeES, newPlan } from './merge.js';
+
+export const LOCAL_APTS = ['CYAV'];
+const FIELD_NM = 8;
+
+const aptPos = icao => (Object.hasOwn(APT, icao) ? APT[icao] : null);
+
+// Whether an origin is a LOCAL field now: on the CYWG board, while nobody staffs the field.
+export function localField(origin, controllers = []) {
+  if (state.cfg.icao !== LOCAL_HOME || !LOCAL_APTS.includes(origin)) return false;
+  return !controllers.some(c => String(c?.cs ?? '').toUpperCase().split('_')[0] === origin);
+}
+
+// On the ground at a field: slow, and near it (or the field's position is unknown).
+export function atField(origin, lat, lon, gs) {
+  if (!(gs < 50)) return false;
+  const p = aptPos(origin);
+  return !p || nm(lat, lon, p[0], p[1]) <= FIELD_NM;
+}
+
+// The LOCAL strips the board made for a field that is no longer a LOCAL field.
+export function dropOldLocal(controllers = []) {
+  for (const s of state.strips.filter(x => x.bay === 'local' && x.vkey)) {
+    if (!localField(s.vkey.split('|')[2] ?? '', controllers)) drop(s);
+  }
+}
+
+function followRunways(runways) {
+  const list = (Array.isArray(runways) ? runways : []).filter(r => r && typeof r.name === 'string' && r.name.trim());
+  const cfg = state.cfg;
+  if (cfg.follow) {
+    for (const [use, key] of [['dep', 'dep'], ['arr', 'arr']]) {
+      const active = list.filter(r => r[use] === true).map(r => r.name.trim().toUpperCase());
+      if (active.length && !active.includes(String(cfg[key] ?? '').toUpperCase()) && !hooks.rwyHeld?.(key)) {
+        cfg[key] = active[0];
+      }
+    }
+  }
+  if (!hooks.airports?.[cfg.icao] && list.length) {
+    cfg.rwys = [...new Set(list.map(r => r.name.trim().toUpperCase()))].join(',');
+  }
+}
+
+// The kind of strip a flight gets, or "" for none.
+function kindOf(f, dist, controllers, local) {
+  const cfg = state.cfg;
+  const othersTrack = !!f.tracker && !f.mine;
+  const prefiled = !f.pos && cfg.prefiles && !othersTrack && f.ground !== 'DEPA';
+  if (local && ((f.pos && atField(f.origin, f.lat, f.lon, f.gs)) || prefiled)) return 'local';
+  if (f.origin === cfg.icao && f.pos && f.gs < 50 && (dist === null || dist <= FIELD_NM)) return 'dep';
+  const range = Number(cfg.range) > 0 ? Number(cfg.range) : 150;
+  if (f.dest === cfg.icao && f.pos && f.gs >= 50 && (dist === null || dist <= range)) return 'arr';
+  if (f.origin === cfg.icao && prefiled) return 'dep';
+  return '';
+}
+
+function stripsOf(f) {
+  return state.strips.filter(s => s.kind !== 'memo' && (
+    (s.fp?.callsign === f.cs && s.fp?.dep === f.origin) || (s.bay === 'local' && (s.fp?.callsign || s.d.cs) === f.cs)));
+}
+
+function newStrip(f, kind, controllers, me, now) {
+  const k = kind === 'arr' ? 'arr' : 'dep';
+  const plan = planFromES(k, f, aptPos(state.cfg.icao), now);
+  const d = fieldsFrom(k, plan);
+  d.rwy = (k === 'arr' ? f.arrRwy : f.depRwy)
+    || (kind === 'local' ? hooks.airports?.[f.origin]?.dep ?? '' : '') || d.rwy;
+  if (k === 'dep') d.freq = depFreq(controllers, f.dest, state.cfg.icao) || d.freq;
+  const s = blankStrip(k, d, {
+    bay: kind === 'local' ? 'local' : k === 'arr' ? 'arr' : 'cl',
+    vkey: [f.cs, k, f.origin, f.dest].join('|'),
+    fp: plan,
+    voice: voiceTag(d.rmk),
+  });
+  state.strips.push(s);
+  mergeES(s, f, me);
+}
+
+// Takes a snapshot's flights in. `data`: the snapshot; returns whether the board changed.
+export function ingestES(data, now = Date.now()) {
+  const before = core();
+  dropSamples();
+  const controllers = (Array.isArray(data?.controllers) ? data.controllers : []).filter(c => c && typeof c === 'object');
+  const me = String(data?.me ?? '');
+  followRunways(data?.runways);
+  const freq = depFreq(controllers, '', state.cfg.icao);
+  if (freq) state.cfg.freq = freq;
+  const here = aptPos(state.cfg.icao);
+  const seenCs = new Set();
+  for (const raw of Array.isArray(data?.flights) ? data.flights : []) {
+    const f = cleanFlight(raw);
+    if (!f) continue;
+    seenCs.add(f.cs);
+    const dist = f.pos && here ? nm(f.lat, f.lon, here[0], here[1]) : null;
+    const kind = kindOf(f, dist, controllers, localField(f.origin, controllers));
+    const mine = stripsOf(f);
+    for (const s of mine) {
+      const linked = !!s.es;
+      newPlan(s, planFromES(s.kind, f, here, now));
+      if (!linked && s.fp) s.fp.engine = f.engine;
+      const filedEtd = s.d.etd === s.o.etd;
+      mergeES(s, f, me);
+      if (s.kind === 'arr' && filedEtd && s.fp?.eta) {
+        s.d.etd = s.fp.eta;
+        s.o.etd = s.fp.eta;
+      }
+      s.offline = false;
+    }
+    if (mine.length || !kind) continue;
+    const vkey = [f.cs, kind === 'arr' ? 'arr' : 'dep', f.origin, f.dest].join('|');
+    if (goneNow(vkey, now)) continue;
+    newStrip(f, kind, controllers, me, now);
+  }
+  dropOldLocal(controllers);
+  for (const s of state.strips) {
+    if (s.vkey) s.offline = !seenCs.has(s.fp?.callsign || s.vkey.split('|')[0]);
+  }
+  forgetGone(seenCs, now);
+  return core() !== before;
+}

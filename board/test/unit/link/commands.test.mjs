@@ -1,0 +1,216 @@
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const store = new Map();
+globalThis.localStorage = { getItem: k => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: k => store.delete(k) };
+
+const { state, setState, blankStrip } = await import('../../../src/core/state.js');
+const { defaults } = await import('../../../src/core/record.js');
+const { noteStrips, commit } = await import('../../../src/core/pipeline.js');
+const { hooks } = await import('../../../src/core/hooks.js');
+const { said } = await import('../../../src/core/status.js');
+const { AIRPORTS } = await import('../../../src/regional/data/airports.js');
+const { changeCommands, CALT_HELP } = await import('../../../src/link/commands.js');
+const { es, env, handleES, sendChanges, sendCommand, poll, resetLink, newLink } = await import('../../../src/link/client.js');
+const { wireLink } = await import('../../../src/link/index.js');
+
+hooks.airports = AIRPORTS;
+wireLink({ savedOnPage: () => saved });
+let saved = false;
+const requests = [];
+let answer = () => ({ status: 200, json: { id: 1 } });
+env.token = () => 'tok';
+const scheduled = [];
+env.later = (fn, ms) => scheduled.push([fn.name, ms]);
+env.fetch = async (url, init = {}) => {
+  requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers['X-Bridge-Token'] });
+  const a = await answer(url, init);
+  if (a instanceof Error) throw a;
+  return { status: a.status, ok: a.status >= 200 && a.status < 300, json: async () => (a.json === undefined ? JSON.parse('x') : a.json) };
+};
+
+const linkedStrip = (over = {}, kind = 'dep', bay = 'cl') => {
+  const s = blankStrip(kind, { cs: 'ACA1', ...over }, { bay, fp: { callsign: 'ACA1', dep: 'CYWG' } });
+  s.es = { ground: '' };
+  state.strips.push(s);
+  return s;
+};
+
+beforeEach(() => {
+  setState(defaults());
+  Object.assign(es, newLink());
+  es.up = true;
+  es.apt = 'CYWG';
+  requests.length = 0;
+  saved = false;
+  answer = () => ({ status: 200, json: { id: 1 } });
+});
+
+test('each change a controller makes gives its command', () => {
+  const cases = [
+    [{ route: '  KENPA   J504 ' }, {}, [['route', 'KENPA J504']]],
+    [{ sid: 'KENPA2' }, {}, [['depproc', 'KENPA2|']]],
+    [{ rwy: '31', sid: 'KENPA2' }, {}, [['depproc', 'KENPA2|31']]],
+    [{ ssr: '4701' }, {}, [['squawk', '4701']]],
+    [{ ssr: '' }, { ssr: '4701' }, []],
+    [{ hdg: '090' }, {}, [['heading', '90']]],
+    [{ hdg: '' }, { hdg: '090' }, [['heading', '0']]],
+    [{ hdg: '4000' }, {}, []],
+    [{ calt: '70' }, {}, [['cfl', '7000']]],
+    [{ calt: 'ils' }, {}, [['cfl', '1']]],
+    [{ calt: 'VIS' }, {}, [['cfl', '2']]],
+    [{ calt: '' }, { calt: '70' }, [['cfl', '0']]],
+    [{ calt: 'FL' }, {}, [], [CALT_HELP]],
+    [{ alt: '350' }, {}, [['rfl', '35000']]],
+    [{ alt: '2' }, {}, []],
+  ];
+  for (const [after, beforeVals, want, errors = []] of cases) {
+    setState(defaults());
+    const s = linkedStrip(beforeVals);
+    const before = noteStrips();
+    Object.assign(s.d, after);
+    const got = changeCommands(before, state.strips);
+    assert.deepEqual(got.commands.map(c => [c.field, c.value]), want, JSON.stringify(after));
+    assert.deepEqual(got.errors, errors);
+  }
+});
+
+test('moves, clearance and arrivals; strips not linked or new send nothing', () => {
+  const dep = linkedStrip();
+  const arr = linkedStrip({ cs: 'WJA2' }, 'arr', 'arr');
+  const handMade = blankStrip('dep', { cs: 'X1' }, { bay: 'cl' });
+  state.strips.push(handMade);
+  const before = noteStrips();
+  dep.bay = 'pst';
+  dep.fl.cl = true;
+  arr.d.sid = 'AMBIL5';
+  arr.d.rwy = '18';
+  handMade.d.ssr = '4711';
+  state.strips.push(Object.assign(linkedStrip({ cs: 'NEW' }), {}));
+  state.strips.at(-1).d.ssr = '4712';
+  const got = changeCommands(before, state.strips).commands.map(c => [c.strip.d.cs, c.field, c.value]);
+  assert.deepEqual(got, [['ACA1', 'clearance', '1'], ['ACA1', 'ground', 'ST-UP'], ['WJA2', 'arrproc', 'AMBIL5|18']]);
+  dep.es.ground = 'PUSH';
+  const b2 = noteStrips();
+  dep.bay = 'gnd';
+  arr.bay = 'gnd';
+  assert.deepEqual(changeCommands(b2, state.strips).commands.map(c => [c.field, c.value]), [['ground', 'TAXI']]);
+});
+
+test('a commit sends its commands in order to the plug-in, with the token', async () => {
+  const s = linkedStrip();
+  let id = 10;
+  answer = () => ({ status: 200, json: { id: id++ } });
+  commit(() => {
+    s.d.ssr = '4701';
+    s.bay = 'pst';
+  });
+  await sendChanges(new Map());
+  assert.deepEqual(requests.map(r => [r.url, r.method, r.body, r.token]), [
+    ['/cmd', 'POST', 'ACA1\nsquawk\n4701', 'tok'], ['/cmd', 'POST', 'ACA1\nground\nST-UP', 'tok']]);
+  assert.deepEqual([...es.sent], [[10, s.id], [11, s.id]]);
+  es.up = false;
+  requests.length = 0;
+  commit(() => { s.d.ssr = '4702'; });
+  await sendChanges(new Map());
+  assert.equal(requests.length, 0, 'nothing while the link is down');
+});
+
+test('a command refused on its way marks the strip and says why', async () => {
+  const cases = [
+    [{ status: 400 }, 'value not accepted'], [{ status: 503 }, 'plugin answered 503'],
+    [new Error('connection refused'), 'connection refused'],
+  ];
+  for (const [a, why] of cases) {
+    setState(defaults());
+    const s = linkedStrip();
+    answer = () => a;
+    assert.equal(await sendCommand(s, 'squawk', '4701'), 0);
+    assert.equal(s.esErr, 'squawk');
+    assert.equal(said.at(-1).text, `ACA1: squawk did not reach EuroScope (${why}).`);
+  }
+  const plain = blankStrip('dep', { cs: 'X' });
+  assert.equal(await sendCommand(plain, 'squawk', '4701'), undefined);
+});
+
+test('results: old ones are only noted; a failure marks and warns; a later success clears', () => {
+  const s = linkedStrip();
+  const result = (id, ok, msg = '') => ({ id, ok, cs: 'ACA1', field: 'squawk', msg });
+  resetLink();
+  es.sent.set(1, s.id);
+  handleES({ apt: 'CYWG', stamp: 5, results: [result(1, false, 'old')], flights: [] });
+  assert.equal(s.esErr, '', 'results in the first snapshot are old');
+  const n = said.length;
+  es.sent.set(2, s.id);
+  handleES({ apt: 'CYWG', stamp: 6, results: [result(1, false, 'old'), result(2, false, 'plugin is read-only')] });
+  assert.equal(s.esErr, 'squawk');
+  assert.deepEqual(said.slice(n).map(x => x.text), ['ACA1: squawk failed in EuroScope: plugin is read-only.']);
+  es.sent.set(3, s.id);
+  handleES({ apt: 'CYWG', stamp: 7, results: [result(2, false, 'x'), result(3, true)] });
+  assert.equal(s.esErr, '');
+  handleES({ apt: 'CYWG', stamp: 1, results: [result(1, false, 'after reload')] });
+  assert.equal(s.esErr, '', 'a stamp going back makes the results old again');
+});
+
+test('snapshots of another airport or still pending are ignored; the login picks the position once', () => {
+  es.up = false;
+  handleES({ pending: true });
+  handleES({ apt: 'CYXE', stamp: 1, flights: [] });
+  assert.equal(es.up, false);
+  handleES({ apt: 'CYWG', stamp: 1, me: 'CYWG_GND', flights: [] });
+  assert.equal(es.up, true);
+  assert.equal(said.at(-1).text, 'Linked to EuroScope.');
+  assert.deepEqual([state.cfg.icao, state.cfg.position], ['CYWG', 'GND']);
+  handleES({ apt: 'CYWG', stamp: 2, me: 'CYWG_TWR', flights: [] });
+  assert.equal(state.cfg.position, 'GND', 'once per page');
+  const cases = [['CYWG_E_DEP', false, 'E_DEP'], ['CYXE_TWR', false, 'TWR'], ['CYWG_DEL', true, 'GND'], ['XXXX_TWR', false, 'GND']];
+  for (const [login, savedHere, want] of cases) {
+    setState(defaults());
+    state.cfg.position = 'GND';
+    Object.assign(es, newLink());
+    saved = savedHere;
+    handleES({ apt: 'CYWG', stamp: 1, me: login, flights: [] });
+    assert.equal(state.cfg.position, want, login);
+  }
+});
+
+test('a failing poll warns once per loss and the link comes back by itself', async () => {
+  const texts = () => said.map(x => x.text);
+  const n = said.length;
+  const cases = [
+    [{ status: 403 }, 'EuroScope link lost: reload this page: the plugin was restarted'],
+    [{ status: 500 }, null],
+  ];
+  for (const [a, want] of cases) {
+    answer = () => a;
+    await poll();
+    if (want) assert.equal(texts().at(-1), want);
+    assert.equal(es.up, false);
+  }
+  assert.equal(said.length - n, 1, 'one warning while it stays down');
+  assert.deepEqual(scheduled.slice(-2), [['poll', 1500], ['poll', 1500]], 'the next poll 1.5 s after each one ends');
+  answer = () => ({ status: 200, json: { v: 1, apt: 'CYWG', stamp: 3, me: '', flights: [] } });
+  await poll();
+  assert.equal(es.up, true);
+  assert.equal(requests.at(-1).url, '/state?apt=CYWG');
+  answer = () => ({ status: 200 });
+  await poll();
+  assert.equal(texts().at(-1), 'EuroScope link lost: the plugin\'s answer is not JSON');
+});
+
+test('while the board is busy strips stay as they are; the next snapshot after brings everything', async () => {
+  const { setDragging } = await import('../../../src/core/pipeline.js');
+  const { flight } = await import('./fixture.mjs');
+  resetLink();
+  const snap = (ground, stamp) => ({ apt: 'CYWG', stamp, me: '', flights: [flight({ squawk: '4701', ground }, 1)] });
+  handleES(snap('', 1));
+  const s = state.strips.find(x => x.d.cs === 'ACA100');
+  assert.equal(s.bay, 'cl');
+  setDragging(true);
+  handleES(snap('TAXI', 2));
+  assert.equal(s.bay, 'cl');
+  setDragging(false);
+  handleES(snap('TAXI', 3));
+  assert.equal(s.bay, 'gnd');
+  assert.equal(requests.length, 0, 'EuroScope\'s own moves are not sent back');
+});

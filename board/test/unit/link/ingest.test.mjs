@@ -1,0 +1,115 @@
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { state, setState, blankStrip } from '../../../src/core/state.js';
+import { defaults } from '../../../src/core/record.js';
+import { hooks } from '../../../src/core/hooks.js';
+import { AIRPORTS } from '../../../src/regional/data/airports.js';
+import { ingestES } from '../../../src/link/ingest.js';
+import { flight, snapshot, CYAV } from './fixture.mjs';
+
+hooks.airports = AIRPORTS;
+beforeEach(() => setState(defaults()));
+
+const bays = () => state.strips.map(s => `${s.d.cs}:${s.bay}`);
+
+test('which flights get a new strip, and in which bay', () => {
+  const arr = { origin: 'CYYZ', dest: 'CYWG', gs: 250, alt: 9000 };
+  const cases = [
+    ['departure on the ground 7 NM out', flight({}, 7), {}, 'cl'],
+    ['departure 9 NM out', flight({}, 9), {}, null],
+    ['departure rolling at 50 kt', flight({ gs: 50 }, 1), {}, null],
+    ['prefiled, every departure listed', flight({ pos: false, lat: 0, lon: 0 }), { prefiles: true }, 'cl'],
+    ['prefiled, only connected ones', flight({ pos: false, lat: 0, lon: 0 }), { prefiles: false }, null],
+    ['prefiled, tracked by another', flight({ pos: false, tracker: 'CZWG_CTR' }), { prefiles: true }, null],
+    ['prefiled, tracked by me', flight({ pos: false, tracker: 'CYWG_TWR', mine: true }), { prefiles: true }, 'cl'],
+    ['prefiled, already DEPA', flight({ pos: false, ground: 'DEPA' }), { prefiles: true }, null],
+    ['arrival 150 NM out', flight(arr, 150), {}, 'arr'],
+    ['arrival 151 NM out', flight(arr, 151), {}, null],
+    ['arrival 151 NM out, range 200', flight(arr, 151), { range: 200 }, 'arr'],
+    ['St. Andrews departure at its field', flight({ origin: 'CYAV' }, 2, CYAV), {}, 'local'],
+    ['St. Andrews departure far from its field', flight({ origin: 'CYAV' }, 20, CYAV), {}, null],
+    ['overflight', flight({ origin: 'CYXE', dest: 'CYYZ', gs: 400 }, 10), {}, null],
+  ];
+  for (const [name, f, cfg, want] of cases) {
+    setState(defaults());
+    Object.assign(state.cfg, cfg);
+    ingestES(snapshot([f]));
+    assert.deepEqual(bays(), want ? [`ACA100:${want}`] : [], name);
+  }
+});
+
+test('St. Andrews departures go to LOCAL only on the Winnipeg board while the field is unstaffed', () => {
+  const f = flight({ origin: 'CYAV' }, 1, CYAV);
+  ingestES(snapshot([f], { controllers: [{ cs: 'CYAV_TWR', freq: '118.000' }] }));
+  assert.deepEqual(bays(), []);
+  ingestES(snapshot([f]));
+  assert.deepEqual(bays(), ['ACA100:local']);
+  assert.equal(state.strips[0].d.rwy, AIRPORTS.CYAV?.dep ?? '', 'the field\'s own runway');
+  ingestES(snapshot([f], { controllers: [{ cs: 'CYAV_TWR', freq: '118.000' }] }));
+  assert.deepEqual(bays(), [], 'dropped once St. Andrews is staffed');
+  assert.equal(state.closed[0].d.cs, 'ACA100');
+});
+
+test('a new departure strip carries its plan, EuroScope\'s runway and the departure frequency', () => {
+  const f = flight({ squawk: '4712', depRwy: '31', route: 'N0450F350 KENPA J504 DUNOP', cfl: 7000, hdg: 90 }, 1);
+  ingestES(snapshot([f], { controllers: [{ cs: 'CYWG_DEP', freq: '121.000' }] }));
+  const [s] = state.strips;
+  assert.equal(s.bay, 'cl');
+  assert.deepEqual(
+    [s.d.cs, s.d.dest, s.d.dept, s.d.type, s.d.ssr, s.d.rwy, s.d.alt, s.d.freq, s.d.etd, s.d.calt, s.d.hdg, s.d.iv],
+    ['ACA100', 'CYYZ', 'CYWG', 'M/A320/L', '4712', '31', '350', '121.000', '1230', '70', '090', 'I']);
+  assert.equal(s.fp.fromES, true);
+  assert.equal(s.vkey, 'ACA100|dep|CYWG|CYYZ');
+  assert.equal(s.voice, '');
+});
+
+test('a flight that leaves the list goes offline and comes back; a dropped one stays dropped', () => {
+  ingestES(snapshot([flight({}, 1), flight({ cs: 'WJA5' }, 1)]));
+  assert.deepEqual(bays(), ['ACA100:cl', 'WJA5:cl']);
+  ingestES(snapshot([flight({ cs: 'WJA5' }, 1)]));
+  assert.deepEqual(state.strips.map(s => s.offline), [true, false]);
+  ingestES(snapshot([flight({}, 1), flight({ cs: 'WJA5' }, 1)]));
+  assert.deepEqual(state.strips.map(s => s.offline), [false, false]);
+  state.gone['WJA5|dep|CYWG|CYYZ'] = { t: Date.now(), link: '' };
+  state.strips.splice(1, 1);
+  ingestES(snapshot([flight({}, 1), flight({ cs: 'WJA5' }, 1)]));
+  assert.deepEqual(bays(), ['ACA100:cl'], 'the drop mark holds');
+});
+
+test('damaged snapshot members are passed over without harm', () => {
+  const data = snapshot([null, 'x', 7, [], {}, { cs: '' }, flight({ cs: 'ok1', gs: 'fast', hdg: null, alt: '?' }, 1),
+    flight({ cs: 'ACA2' }, 1)], { controllers: [null, 3, { cs: 5 }], runways: [null, { name: 7 }] });
+  assert.doesNotThrow(() => ingestES(data));
+  assert.deepEqual(bays(), ['OK1:cl', 'ACA2:cl'], 'numbers that are not numbers count as 0');
+  assert.doesNotThrow(() => ingestES({ flights: 'none', controllers: {}, runways: 1 }));
+  assert.equal(state.strips.length, 2);
+});
+
+test('a strip made by hand links to its flight; sample strips leave', () => {
+  const mine = blankStrip('dep', { cs: 'ACA100', dest: 'CYYZ', dept: 'CYWG', type: 'M/A320/L', alt: '350',
+    route: 'KENPA J504 DUNOP' }, { fp: { callsign: 'ACA100', dep: 'CYWG', type: 'A320', rules: 'IFR', dest: 'CYYZ',
+    alt: '35000', route: 'KENPA J504 DUNOP' } });
+  const sample = blankStrip('dep', { cs: 'SMP1' }, { sample: true });
+  state.strips.push(mine, sample);
+  ingestES(snapshot([flight({ squawk: '4701' }, 1)]));
+  assert.deepEqual(bays(), ['ACA100:cl']);
+  assert.equal(state.strips[0], mine);
+  assert.equal(mine.d.ssr, '4701');
+  assert.equal(mine.fp.engine, 'J');
+  assert.equal(mine.chg, null, 'the same plan, taken silently');
+});
+
+test('EuroScope runways are followed when asked; the live board may hold them', () => {
+  const runways = [{ name: '31', dep: true, arr: false }, { name: '13', dep: false, arr: false },
+    { name: '18', dep: false, arr: true }, { name: '36', dep: false, arr: false }];
+  ingestES(snapshot([], { runways }));
+  assert.deepEqual([state.cfg.dep, state.cfg.arr], ['31', '18']);
+  setState(defaults());
+  state.cfg.follow = false;
+  ingestES(snapshot([], { runways }));
+  assert.deepEqual([state.cfg.dep, state.cfg.arr], ['36', '36']);
+  setState(defaults());
+  state.cfg.icao = 'KXYZ';
+  ingestES(snapshot([], { runways: [...runways, { name: '31', dep: false, arr: false }], apt: 'KXYZ' }));
+  assert.equal(state.cfg.rwys, '31,13,18,36');
+});

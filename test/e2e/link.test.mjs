@@ -1,0 +1,118 @@
+// The board linked to the plug-in in the native simulator: flights become strips, EuroScope's
+// changes move them, the controller's changes reach EuroScope, refusals are warned.
+// The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, symlinkSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { root, launch, openBoard, ready, boardFile } from '../../board/test/support/browser.mjs';
+
+const self = fileURLToPath(import.meta.url);
+const sim = join(root, 'build/host/sim/tavrin-sim');
+const plugin = join(root, 'build/host/plugin/libTavrin.so');
+const LIMIT_MS = 40000;
+
+if (!process.env.TAVRIN_LINK_NS) {
+  test('the link against the simulator, in its own network namespace', () => {
+    const env = { ...process.env, TAVRIN_LINK_NS: '1' };
+    delete env.NODE_TEST_CONTEXT;
+    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, self], {
+      env, encoding: 'utf8', timeout: 120000,
+    });
+    assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
+  });
+} else {
+  let proc, control, browser;
+  const deadline = Date.now() + LIMIT_MS;
+  const call = async (method, path, body) => {
+    const res = await fetch(control + path, { method, body: body ? JSON.stringify(body) : undefined });
+    return res.json();
+  };
+  const step = n => call('POST', '/step', { n });
+  // Steps the simulator's clock while the board polls, until `check` gives a value.
+  async function until(what, check) {
+    while (Date.now() < deadline) {
+      const v = await check();
+      if (v) return v;
+      await step(1);
+      await new Promise(r => setTimeout(r, 250));
+    }
+    throw new Error('timed out waiting for ' + what);
+  }
+
+  before(async () => {
+    assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(boardFile), 'build the host and the board first');
+    const link = join(root, 'build/host/plugin/Tavrin.html');
+    rmSync(link, { force: true });
+    symlinkSync(boardFile, link);
+    proc = spawn(sim, ['--scenario', join(root, 'test/e2e/link-scenario.json'), '--plugin', plugin, '--manual-clock',
+      '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    control = await new Promise((resolve, reject) => {
+      let out = '';
+      proc.stdout.on('data', d => {
+        out += d;
+        const m = /Control interface: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+        if (m) resolve(m[1]);
+      });
+      proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
+    });
+    proc.stdout.resume();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    proc?.kill('SIGTERM');
+  });
+
+  test('flights become strips, move with EuroScope, and the controller\'s changes reach it', async () => {
+    const { page, errors } = await openBoard(browser, { url: 'http://127.0.0.1:17852/' });
+    await ready(page);
+    const inBay = (bay, cs) => page.$(`#bay-${bay} .strip:has(.cs b:text-is("${cs}"))`);
+    const strip = async cs => JSON.parse(await page.evaluate(() => localStorage.getItem('czwg-efs-v1')))
+      .strips.find(s => s.d.cs === cs);
+
+    await until('JZA101 in GEN-CL', () => inBay('cl', 'JZA101'));
+    await until('WJA202 in GEN-CL', () => inBay('cl', 'WJA202'));
+    const s = await strip('JZA101');
+    assert.deepEqual([s.d.dest, s.d.dept, s.d.type, s.d.rwy, s.d.sid, s.d.alt, s.d.etd, s.d.route],
+      ['CYXE', 'CYWG', 'M/DH8D/L', '36', 'KARIS3', '240', '1420', 'KARIS3/36 KARIS V300 CYXE']);
+    assert.equal(await page.textContent('#esread'), 'CYWG_TWR');
+
+    // EuroScope's ground state moves the strip; nothing goes back.
+    await call('POST', '/flights/JZA101', { ground: 'TAXI' });
+    await until('JZA101 in GROUND', () => inBay('gnd', 'JZA101'));
+
+    // The controller drags WJA202 to PUSH/START: EuroScope gets ST-UP.
+    const from = await (await inBay('cl', 'WJA202')).$('.cs');
+    const a = await from.boundingBox();
+    const list = await (await page.$('#bay-pst .list')).boundingBox();
+    await page.mouse.move(a.x + 20, a.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(list.x + 60, list.y + 20, { steps: 8 });
+    await page.mouse.up();
+    assert.ok(await inBay('pst', 'WJA202'));
+    await until('ST-UP in EuroScope', async () => (await call('GET', '/flights/WJA202')).ground === 'ST-UP'
+      || (await call('GET', '/flights/WJA202')).flight?.ground === 'ST-UP');
+    assert.equal((await call('GET', '/flights/JZA101')).ground ?? (await call('GET', '/flights/JZA101')).flight?.ground,
+      'TAXI', 'EuroScope\'s own change is not sent back');
+
+    // EuroScope refuses the next change: the board says so and marks the strip.
+    await call('POST', '/faults', { refuseSetters: true });
+    const b = await (await (await inBay('pst', 'WJA202')).$('.cs')).boundingBox();
+    const gnd = await (await page.$('#bay-gnd .list')).boundingBox();
+    await page.mouse.move(b.x + 20, b.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(gnd.x + 60, gnd.y + gnd.height - 10, { steps: 8 });
+    await page.mouse.up();
+    const warned = await until('the refusal', async () => {
+      const t = await page.textContent('#status').catch(() => '');
+      return /failed in EuroScope/.test(t) ? t : '';
+    });
+    assert.equal(warned, 'WJA202: ground failed in EuroScope: EuroScope refused the change.');
+    assert.equal((await strip('WJA202')).esErr, 'ground');
+    assert.ok(await page.$('#bay-gnd .strip:has(.cs b:text-is("WJA202"))'), 'the change stays on the board');
+    assert.deepEqual(errors, []);
+  });
+}
