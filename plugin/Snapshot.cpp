@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "LockCheck.h"
-#include "tavrin/text.h"
 
 namespace tavrin {
 
@@ -15,6 +14,13 @@ namespace ES = EuroScopePlugIn;
 namespace {
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 std::string_view view(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// Sector file names: leading and trailing spaces removed (other bytes are kept).
+std::string_view trimSpaces(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
 
 std::string formatFrequency(double mhz) {
   char buf[64];
@@ -27,8 +33,8 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
                        std::vector<ProcedureEntry>& out) {
   for (ES::CSectorElement e = host.SectorFileElementSelectFirst(type); e.IsValid();
        e = host.SectorFileElementSelectNext(e, type)) {
-    if (trim(view(e.GetAirportName())) != apt) continue;
-    out.push_back({kind, std::string(trim(view(e.GetRunwayName(0)))), std::string(trim(view(e.GetName())))});
+    if (trimSpaces(view(e.GetAirportName())) != apt) continue;
+    out.push_back({kind, std::string(trimSpaces(view(e.GetRunwayName(0)))), std::string(trimSpaces(view(e.GetName())))});
   }
 }
 
@@ -36,10 +42,10 @@ void readRunways(ES::CPlugIn& host, std::string_view apt, std::vector<RunwayEnd>
   const int type = ES::SECTOR_ELEMENT_RUNWAY;
   for (ES::CSectorElement e = host.SectorFileElementSelectFirst(type); e.IsValid();
        e = host.SectorFileElementSelectNext(e, type)) {
-    std::string_view airport = trim(view(e.GetAirportName()));
+    std::string_view airport = trimSpaces(view(e.GetAirportName()));
     if (airport.size() < 4 || airport.substr(0, 4) != apt) continue;
     for (int end = 0; end < 2; ++end) {
-      std::string_view name = trim(view(e.GetRunwayName(end)));
+      std::string_view name = trimSpaces(view(e.GetRunwayName(end)));
       if (name.empty()) continue;
       out.push_back({std::string(name), e.IsElementActive(true, end), e.IsElementActive(false, end)});
     }

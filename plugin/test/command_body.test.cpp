@@ -57,6 +57,8 @@ TEST(ParseCommandBody, AcceptedAndRefusedBodies) {
       {body("ACA123", "cfl", "100000"), false},
       {body("ACA123", "cfl", "05000"), true},
       {body("ACA123", "rfl", "35000"), true},
+      {body("ACA123", "rfl", "60000"), true},
+      {body("ACA123", "rfl", "60001"), false},
       {body("ACA123", "rfl", "3500a"), false},
       {body("ACA123", "rfl", ""), false},
       // clearance and ground
@@ -67,6 +69,9 @@ TEST(ParseCommandBody, AcceptedAndRefusedBodies) {
       {body("ACA123", "ground", "ST-UP"), true},
       {body("ACA123", "ground", "NSTS"), true},
       {body("ACA123", "ground", "DEPA"), true},
+      {body("ACA123", "ground", "PUSH"), true},
+      {body("ACA123", "ground", "TAXI"), true},
+      {body("ACA123", "ground", "ST-UP "), false},
       {body("ACA123", "ground", "taxi"), false},
       {body("ACA123", "ground", "PARK"), false},
       // route

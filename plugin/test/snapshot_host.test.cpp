@@ -207,6 +207,8 @@ TEST_F(Snapshot, ProceduresAndRunwaysFromTheActiveSectorFile) {
       {ES::SECTOR_ELEMENT_SID, " CYWG ", " 36 ", " KARIS3 "},
       {ES::SECTOR_ELEMENT_SID, "CYXE", "09", "SASK1"},
       {ES::SECTOR_ELEMENT_SID, "CYWG X", "36", "NOTHIS1"},
+      {ES::SECTOR_ELEMENT_SID, "CYWG\t", "36", "NOTHIS2"},  // only spaces are trimmed
+      {ES::SECTOR_ELEMENT_SID, "CYWG", "18", "\tGRIDS4"},
       {ES::SECTOR_ELEMENT_STAR, "CYWG", "36", "BOXUM4"},
       {ES::SECTOR_ELEMENT_SID, "CYWG", "18", "PODRA2"},
   };
@@ -216,7 +218,7 @@ TEST_F(Snapshot, ProceduresAndRunwaysFromTheActiveSectorFile) {
   std::vector<std::string> procs;
   for (const jsontest::Value& p : doc["procs"].items)
     procs.push_back(p[0].str + " " + p[1].str + " " + p[2].str);
-  EXPECT_EQ(procs, (std::vector<std::string>{"SID 36 KARIS3", "SID 18 PODRA2", "STAR 18 AMBIL5",
+  EXPECT_EQ(procs, (std::vector<std::string>{"SID 36 KARIS3", "SID 18 \tGRIDS4", "SID 18 PODRA2", "STAR 18 AMBIL5",
                                              "STAR 36 BOXUM4"}));
   std::vector<std::string> runways;
   for (const jsontest::Value& r : doc["runways"].items)
