@@ -72,8 +72,14 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_pid=$!
   export DISPLAY=:87
 fi
-# Boot the prefix once before the tests, so that parallel tests never boot it together.
-tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 || echo "wine: the prefix did not boot cleanly"
+# Boot the prefix once before the tests, so that parallel tests never boot it together; a
+# boot that did not finish is done again from scratch.
+for attempt in 1 2; do
+  tools/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 && break
+  echo "wine: the prefix did not boot cleanly (attempt $attempt)"
+  WINEPREFIX=$TAVRIN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$TAVRIN_WINEPREFIX"
+done
 run_ctest wine "$B/win32" -j 2
 WINEPREFIX=$TAVRIN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
