@@ -13,7 +13,7 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // Every key a settings file must have, with the check its value must pass.
 export const SETTINGS_KEYS = {
   LIVE_URL: v => /^https?:\/\/[^\s/]+(\/[^\s]*)?$/.test(v),
-  LIVE_KEY: v => typeof v === 'string' && v.length >= 16,
+  LIVE_KEY: v => typeof v === 'string' && /^[a-z0-9]{16}$/.test(v),
   SYNC_SECRET: v => typeof v === 'string' && v.length >= 32,
   SYNC_SALT: v => typeof v === 'string' && v.length > 0,
   UPDATE_PUBLIC_KEY: v => typeof v === 'string' && Buffer.from(v, 'base64').length === 65 &&
@@ -44,6 +44,17 @@ export function loadSettings(path) {
   return settings;
 }
 
+// A room password: 16 lowercase letters and digits.
+function roomKey() {
+  const alphabet = 'abcdefghijklmnopqrstuvwxyz0123456789';
+  let key = '';
+  while (key.length < 16) {
+    const b = randomBytes(1)[0];
+    if (b < 252) key += alphabet[b % 36];
+  }
+  return key;
+}
+
 function makeDevSettings(path) {
   const dir = dirname(path);
   mkdirSync(dir, { recursive: true });
@@ -56,7 +67,7 @@ function makeDevSettings(path) {
   const relay = 'http://127.0.0.1:17870';
   const settings = {
     LIVE_URL: relay,
-    LIVE_KEY: randomBytes(18).toString('base64url'),
+    LIVE_KEY: roomKey(),
     SYNC_SECRET: randomBytes(32).toString('base64'),
     SYNC_SALT: 'tavrin-dev-' + randomBytes(6).toString('hex'),
     UPDATE_PUBLIC_KEY: point.toString('base64'),
@@ -80,9 +91,18 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
       console.log('settings are complete');
     } else {
       const path = settingsPath();
-      if (!process.env.TAVRIN_SETTINGS && !existsSync(path)) {
-        makeDevSettings(path);
-        console.error(`settings: made dev settings with new secrets in ${path}`);
+      if (!process.env.TAVRIN_SETTINGS) {
+        let usable = existsSync(path);
+        try {
+          if (usable) loadSettings(path);
+        } catch {
+          usable = false;
+          console.error(`settings: ${path} is out of date; making new dev settings`);
+        }
+        if (!usable) {
+          makeDevSettings(path);
+          console.error(`settings: made dev settings with new secrets in ${path}`);
+        }
       }
       loadSettings(path);
       console.log(path);

@@ -29,6 +29,9 @@ test('settings must carry every key with a usable value', () => {
   assert.deepEqual(checkSettings(noKey), ['LIVE_KEY is missing']);
   assert.deepEqual(checkSettings({ ...good, UPDATE_PUBLIC_KEY: 'abc', LIVE_URL: 'ftp://x' }),
     ['LIVE_URL is not valid', 'UPDATE_PUBLIC_KEY is not valid']);
+  assert.match(good.LIVE_KEY, /^[a-z0-9]{16}$/);
+  for (const key of ['ABCDEFGH12345678', 'abcdefgh1234567', 'abcdefgh123456789', 'abcdefgh-2345678'])
+    assert.deepEqual(checkSettings({ ...good, LIVE_KEY: key }), ['LIVE_KEY is not valid'], key);
 });
 
 test('a broken settings file stops the build with a clear message', () => {
