@@ -14,8 +14,8 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const SETTINGS_KEYS = {
   LIVE_URL: v => /^https?:\/\/[^\s/]+(\/[^\s]*)?$/.test(v),
   LIVE_KEY: v => typeof v === 'string' && /^[a-z0-9]{16}$/.test(v),
-  SYNC_SECRET: v => typeof v === 'string' && v.length >= 32,
-  SYNC_SALT: v => typeof v === 'string' && v.length > 0,
+  SYNC_SECRET: v => typeof v === 'string' && /^[A-Za-z0-9_-]{43}$/.test(v),
+  SYNC_SALT: v => typeof v === 'string' && /^[\x20-\x7e]{17}$/.test(v),
   UPDATE_PUBLIC_KEY: v => typeof v === 'string' && Buffer.from(v, 'base64').length === 65 &&
     Buffer.from(v, 'base64')[0] === 4,
   UPDATE_SERVER: v => /^https?:\/\/[^\s/]+$/.test(v),
@@ -68,8 +68,8 @@ function makeDevSettings(path) {
   const settings = {
     LIVE_URL: relay,
     LIVE_KEY: roomKey(),
-    SYNC_SECRET: randomBytes(32).toString('base64'),
-    SYNC_SALT: 'tavrin-dev-' + randomBytes(6).toString('hex'),
+    SYNC_SECRET: randomBytes(32).toString('base64url'),
+    SYNC_SALT: 'tavrin-dev-' + randomBytes(3).toString('hex'),
     UPDATE_PUBLIC_KEY: point.toString('base64'),
     UPDATE_SERVER: relay,
     VATSIM_DATA_URL: 'https://data.vatsim.net',

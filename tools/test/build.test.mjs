@@ -32,6 +32,10 @@ test('settings must carry every key with a usable value', () => {
   assert.match(good.LIVE_KEY, /^[a-z0-9]{16}$/);
   for (const key of ['ABCDEFGH12345678', 'abcdefgh1234567', 'abcdefgh123456789', 'abcdefgh-2345678'])
     assert.deepEqual(checkSettings({ ...good, LIVE_KEY: key }), ['LIVE_KEY is not valid'], key);
+  assert.match(good.SYNC_SECRET, /^[A-Za-z0-9_-]{43}$/);
+  assert.equal(good.SYNC_SALT.length, 17);
+  assert.deepEqual(checkSettings({ ...good, SYNC_SECRET: good.SYNC_SECRET.slice(1) + '=', SYNC_SALT: 'short' }),
+    ['SYNC_SECRET is not valid', 'SYNC_SALT is not valid']);
 });
 
 test('a broken settings file stops the build with a clear message', () => {
