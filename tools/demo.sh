@@ -17,6 +17,13 @@ trap stop INT TERM EXIT
 node tools/serve-board.mjs build/board/Tavrin.html 17853 &
 pids+=($!)
 
+# The relay (live board server) on the address the dev settings give, its store kept in
+# build/relay-data across demos.
+settings=$(node tools/settings.mjs) || exit 1
+node relay/server.mjs --settings "$settings" --data build/relay-data &
+pids+=($!)
+relay_url=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).LIVE_URL)' "$settings")
+
 # The EuroScope simulator with the CYWG scenario and the plug-in built natively. The plug-in
 # reads Tavrin.html from its own folder on every request, so the built board is linked there.
 plugin=build/host/plugin/libTavrin.so
@@ -35,6 +42,7 @@ demo: started
   - at the simulator's console type .tavrin (opens the board), .tavrin status,
     .tavrin readonly on / off; the simulator's control interface is http://127.0.0.1:17860/
   - the bare board document at http://127.0.0.1:17853/ (or open build/board/Tavrin.html)
-demo: not started yet: the relay. Ctrl+C stops the demo.
+  - the relay (live board server) at $relay_url/sync, its store in build/relay-data
+Ctrl+C stops the demo.
 MSG
 wait

@@ -58,7 +58,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest native-tsan "$B/t
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest fuzz "$B/fuzz" -L fuzz
 
 shopt -s nullglob globstar
-unit=(board/test/unit/**/*.test.mjs tools/test/**/*.test.mjs)
+unit=(board/test/unit/**/*.test.mjs tools/test/**/*.test.mjs relay/test/**/*.test.mjs)
 [ ${#unit[@]} -eq 0 ] || run_node board-unit "${unit[@]}"
 browser=(board/test/browser/**/*.test.mjs test/e2e/**/*.test.mjs)
 [ ${#browser[@]} -eq 0 ] || run_node board-browser --test-concurrency=2 "${browser[@]}"
