@@ -19,8 +19,8 @@ function makeSettings(dir) {
   writeFileSync(path, JSON.stringify({
     LIVE_URL: 'http://127.0.0.1:17870',
     LIVE_KEY: KEY,
-    SYNC_SECRET: 'x'.repeat(32),
-    SYNC_SALT: 'test',
+    SYNC_SECRET: 'x'.repeat(43),
+    SYNC_SALT: 'relay-test-salt17',
     UPDATE_PUBLIC_KEY: point.toString('base64'),
     UPDATE_SERVER: 'http://127.0.0.1:17870',
     VATSIM_DATA_URL: 'http://127.0.0.1:1',
