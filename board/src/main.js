@@ -11,7 +11,7 @@ import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
 import { boardHTML, drawBays, showLayout, alignSeq } from './bays/board.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
-import { AIRPORTS } from './regional/data/airports.js';
+import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
 import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
@@ -43,6 +43,7 @@ function loadingScreen() {
 
 function start() {
   hooks.airports = AIRPORTS;
+  hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();

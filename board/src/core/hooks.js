@@ -20,6 +20,7 @@ export const hooks = {
     ? window.ES_BRIDGE.token : ''),
   // Regional data and rules.
   airports: {},
+  ctrSquawk: null,
   suggest: () => null,
   procTitle: name => String(name ?? ''),
   // Safety aids: wake timer rules of a move, wake interval owed, its text.

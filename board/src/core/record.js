@@ -16,7 +16,6 @@ export const KINDS = ['dep', 'arr', 'memo'];
 export const GONE_MAX = 12 * 3600 * 1000;
 export const GONE_ABSENT = 5 * 60 * 1000;
 export const CLOSED_MAX = 40;
-export const CTR_SQUAWK = ['0626', '0677'];
 
 export function opsDefaults() {
   return { sp: '4', gs: 'ok', hs: '', cat2: 'na', mode: 'auto', wx: {}, rsc: {}, fa: '' };
@@ -35,14 +34,15 @@ export function defaults() {
 }
 
 // The station part of the settings for an airport and position, from the airport table.
-// `airports` maps ICAO -> {rwys: [..], dep, arr, positions: {KEY: {freq, sqFrom, sqTo}}}.
-export function stationFrom(airports, icao, posKey) {
+// `airports` maps ICAO -> {rwys: [..], dep, arr, positions: {KEY: {freq, sqFrom, sqTo}}};
+// `ctr` is the Centre's range {sqFrom, sqTo}, for positions without a range of their own.
+export function stationFrom(airports, icao, posKey, ctr) {
   const apt = airports?.[icao];
   if (!apt) return { icao, position: posKey || 'TWR' };
   const keys = Object.keys(apt.positions ?? {});
   const position = keys.includes(posKey) || posKey === 'CTR' ? posKey : keys.includes('TWR') ? 'TWR' : keys[0] ?? 'TWR';
   const p = apt.positions?.[position];
-  const sq = p?.sqFrom ? [p.sqFrom, p.sqTo] : CTR_SQUAWK;
+  const sq = p?.sqFrom ? [p.sqFrom, p.sqTo] : [ctr?.sqFrom ?? '', ctr?.sqTo ?? ''];
   const rwys = Array.isArray(apt.rwys) ? apt.rwys.join(',') : String(apt.rwys ?? '');
   return { icao, position, rwys, dep: apt.dep, arr: apt.arr, sqFrom: sq[0], sqTo: sq[1] };
 }

@@ -42,7 +42,7 @@ export function fieldsFrom(kind, fp) {
 }
 
 export function stationDefaults(icao, posKey) {
-  return stationFrom(hooks.airports, icao, posKey);
+  return stationFrom(hooks.airports, icao, posKey, hooks.ctrSquawk);
 }
 
 export function blankStrip(kind, d, extra = {}) {

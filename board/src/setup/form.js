@@ -24,7 +24,7 @@ export function fillFor(icao, posKey, boardIcao) {
     return { airport: OTHER, positions, position, rwys: blank, dep: blank, arr: blank, freq: blank, atis: blank,
       sqFrom: null, sqTo: null };
   }
-  const d = stationFrom(AIRPORTS, icao, posKey);
+  const d = stationFrom(AIRPORTS, icao, posKey, CTR_SQUAWK);
   return { airport: icao, positions, position: d.position, rwys: d.rwys, dep: d.dep, arr: d.arr,
     freq: other ? '' : null, atis: other ? '' : null, sqFrom: d.sqFrom, sqTo: d.sqTo };
 }

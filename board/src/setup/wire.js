@@ -1,5 +1,5 @@
 // Start-up wiring of the regional rules, SETUP and the hand-made strip dialogs.
-import { AIRPORTS } from '../regional/data/airports.js';
+import { AIRPORTS, CTR_SQUAWK } from '../regional/data/airports.js';
 import { connectBoard } from '../regional/board.js';
 import { suggest } from '../regional/sid.js';
 import { procTitle } from '../regional/names.js';
@@ -10,6 +10,7 @@ import { newFlight, newLocal, newMemo } from './strips.js';
 
 export function wireSetup() {
   hooks.airports = AIRPORTS;
+  hooks.ctrSquawk = CTR_SQUAWK;
   hooks.suggest = s => suggest(s);
   hooks.procTitle = procTitle;
   connectBoard({ cfg: () => state.cfg, strips: () => state.strips, ese: () => state.ese });

@@ -4,7 +4,7 @@ import {
   fmtAlt, voiceTag, fieldsFor, cleanStrip, clean, parseBoard, markHolds, tidyMarks, stationFrom, FIELDS, FLAGS, GONE_MAX,
   GONE_ABSENT,
 } from '../../../src/core/record.js';
-import { AIRPORTS } from '../../../src/regional/data/airports.js';
+import { AIRPORTS, CTR_SQUAWK } from '../../../src/regional/data/airports.js';
 
 test('fmtAlt turns filed altitudes into hundreds of feet', () => {
   const cases = [['FL340', '340'], ['F090', '90'], ['fl085', '85'], ['A050', '50'], ['16,000', '160'], ['16 050', '161'],
@@ -158,7 +158,7 @@ test('stationDefaults takes the position, runways and squawk range from the airp
     ['KXYZ', '', { icao: 'KXYZ', position: 'TWR' }],
   ];
   for (const [icao, pos, want] of cases) {
-    const got = stationFrom(AIRPORTS, icao, pos);
+    const got = stationFrom(AIRPORTS, icao, pos, CTR_SQUAWK);
     for (const [k, v] of Object.entries(want)) assert.equal(got[k], v, `${icao} ${pos} ${k}`);
   }
   assert.deepEqual(Object.keys(stationFrom(AIRPORTS, 'KXYZ', 'GND')), ['icao', 'position']);
