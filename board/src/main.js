@@ -15,11 +15,13 @@ import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
 import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
+import { wireLive, startLive } from './live/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
 // The link's seams are filled when this module loads, so that a test build may replace them.
 wireLink({ savedOnPage });
+wireLive();
 
 function wireBays(root) {
   root.addEventListener('click', e => {
@@ -82,6 +84,7 @@ function start() {
     status('Connecting to EuroScope…');
     hooks.startLink?.();
   }
+  startLive();
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
   setInterval(() => hooks.altimeter?.(), 120000);

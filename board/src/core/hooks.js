@@ -8,6 +8,23 @@ export const hooks = {
   livePublish: null,
   // Live board: leave the room (airport change, board switch).
   liveLeave: null,
+  // Live board: start the room over (CLEAR BOARD).
+  liveRestart: null,
+  // Connection screen: run a job once the screen is passed (no screen yet: at once).
+  whenGatePassed: job => job(),
+  // Live board content: apply what arrived, seed an empty room, share top bar values
+  // (keys), take the shared strips off when the airport changes.
+  syncApply: null,
+  syncShareAll: null,
+  shareCfg: null,
+  syncLeave: null,
+  // Flow: this FMP board has airports that need a flow time on the live board.
+  fmpNeedsOps: null,
+  // Positions: forget the two-controllers records (every connection reset); redraw owners.
+  liveForget: null,
+  showOwners: null,
+  // Updater: ask the update service for a newer version.
+  updateCheck: null,
   // EuroScope link: forget results and commands when the board is switched.
   esReset: null,
   // VATSIM feed: make the next check due now.
