@@ -5,6 +5,8 @@ import { state } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
 import { sources } from '../../src/live/positions.js';
+import * as live from '../../src/live/sync.js';
+import { said } from '../../src/core/status.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -25,3 +27,7 @@ probe.sources = sources;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 window.__probe = probe;
+// The live board's connection, for tests that drive it from the page.
+probe.live = live;
+probe.hooks = hooks;
+probe.said = said;
