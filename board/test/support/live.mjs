@@ -12,8 +12,8 @@ import { root } from './browser.mjs';
 export const RELAY_COMMAND = [process.execPath, join(root, 'relay', 'server.mjs')];
 
 export const LIVE_KEY = 'k3y9room0pass7xz';
-const SECRET = 'q3Vx8Zr0Lm_T5aYc-N2bKd7Wf1Gh4Js6Pe9Ui0Oo3Rt';
-const SALT = 'tavrin-live-salt!';
+export const SECRET = 'q3Vx8Zr0Lm_T5aYc-N2bKd7Wf1Gh4Js6Pe9Ui0Oo3Rt';
+export const SALT = 'tavrin-live-salt!';
 
 const dirs = [];
 function tempDir() {
@@ -132,14 +132,17 @@ export function syncReply({ epoch = 'e1', rev = 1, changes = [], peers = ['CYWG_
   return r;
 }
 
-// A board page in a context (storage) of its own.
-export async function openLive(browser, url, { init, viewport = { width: 1600, height: 900 } } = {}) {
+// A board page in a context (storage) of its own; `clock`: the page's timers run only when
+// the test moves its clock on.
+export async function openLive(browser, url, { init, initArg, clock = false, viewport = { width: 1600, height: 900 } } = {}) {
   const context = await browser.newContext({ viewport });
-  if (init) await context.addInitScript(init);
+  if (clock) await context.clock.install({ time: new Date('2026-12-19T10:00:00Z') });
+  if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
   await page.goto(url);
   await page.waitForFunction(() => !!window.__probe);
+  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   return { context, page, errors };
 }
