@@ -32,6 +32,13 @@ export const hooks = {
   rwyTraffic: () => false,
   rwyTrafficText: () => '',
   wakeOvershoot: null,
+  // Safety aids: start a strip's wake timer now (take-off, or overshoot when `over`).
+  wakeStart: null,
+  // Safety aids: the hold-short point as said ({cat2, on, phrase}); the gate map.
+  holdShort: null,
+  openGateMap: null,
+  // Safety aids: repaint the wake and runway traffic marks (every 500 ms).
+  repaintMarks: null,
   // Flow: a flow time needed before the strip may move on; its pad.
   flowHeld: () => false,
   flowStop: null,
