@@ -23,8 +23,11 @@ export function gateSVG(map, current) {
     const [w, h] = p.size;
     const body = [`<rect class="gbg" width="${w}" height="${h}" rx="6"/>`,
       `<text class="gtitle" x="10" y="20">${esc(p.title)}</text>`];
-    for (const a of p.aprons) body.push(`<polygon class="apron" points="${pts(a.pts)}"/>`
-      + `<text class="alabel" x="${a.pts[0][0] + 6}" y="${a.pts[0][1] + 14}">${esc(a.label)}</text>`);
+    for (const a of p.aprons) {
+      // The label sits in the apron's bottom-left corner, clear of the stands.
+      const lx = Math.min(...a.pts.map(q => q[0])) + 6, ly = Math.max(...a.pts.map(q => q[1])) - 6;
+      body.push(`<polygon class="apron" points="${pts(a.pts)}"/><text class="alabel" x="${lx}" y="${ly}">${esc(a.label)}</text>`);
+    }
     for (const wl of p.walls) body.push(`<polyline class="gwall" points="${pts(wl)}"/>`);
     for (const b of p.buildings) body.push(`<polygon class="gbld" points="${pts(b)}"/>`);
     for (const n of p.notes) body.push(`<text class="gnote" x="${n.at[0]}" y="${n.at[1]}">${esc(n.text)}</text>`);

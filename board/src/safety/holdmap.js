@@ -116,7 +116,7 @@ function withMap(s, map) {
     + `<div class="hside">${sideHTML(map, s)}</div></div>`
     + `<p class="hnow">${nowLine(s.d.hs)} Simplified drawing, not for navigation.</p>`;
   const d = dialog(html);
-  d.classList.add('hsdlg');
+  d.querySelector('.dlg-cancel').focus();
   d.querySelector('.dlg-body').addEventListener('click', e => {
     const row = e.target.closest('[data-row]');
     if (row) {

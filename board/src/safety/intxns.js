@@ -28,6 +28,6 @@ export function feetText(e) {
 }
 
 export function feetTip(e) {
-  return `Runway ${e.end} from ${e.twy}: ${e.published ? '' : 'about '}${e.ft} ft left`
+  return `Runway ${e.end} from ${e.twy}: ${e.published ? '' : 'about '}${e.ft.toLocaleString('en-US')} ft left`
     + (e.published ? ' (published)' : ' (measured off the drawing, not published)');
 }

@@ -24,4 +24,5 @@ probe.idle = idle;
 probe.sources = sources;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.hooks = hooks;
 window.__probe = probe;
