@@ -18,7 +18,7 @@ try {
     const { context, page } = await openBoard(browser, { viewport, ...(others || position ? { url: probeUrl } : {}) });
     await ready(page);
     if (others) {
-      await page.evaluate(list => { window.__probe.sources.others = () => list; window.__probe.render(); }, others);
+      await page.evaluate(list => { window.__probe.hooks.othersOnline = () => list; window.__probe.render(); }, others);
     }
     if (position) {
       // The sample board is shown, not saved: set the position on the board as it stands.

@@ -4,7 +4,7 @@ import { blankStrip } from '../../../src/core/state.js';
 import { hsOn, hsCat2, hsName, hsSay, rwyOccupied, rwyTraffic, rwyTrafficText } from '../../../src/safety/runway.js';
 import { mapIntxns, feetText } from '../../../src/safety/intxns.js';
 import { fitProc } from '../../../src/regional/sources.js';
-import { connectBoard } from '../../../src/regional/board.js';
+import { hooks } from '../../../src/core/hooks.js';
 import { MAPS } from '../../../src/regional/data/maps.js';
 
 test('hold-short values as said', () => {
@@ -50,7 +50,7 @@ test('intersection departures at CYWG give the published and measured distances,
 });
 
 test('a new runway removes only a listed procedure that does not serve it', () => {
-  connectBoard({ es: () => null, ese: () => ({}) });
+  Object.assign(hooks, { esLook: () => null, boardEse: () => ({}) });
   const cases = [['KARIS3', '31', ''], ['KARIS3', '36', 'KARIS3'], ['NOSUCH1', '31', 'NOSUCH1'], ['KARIS3', '', '']];
   for (const [sid, rwy, want] of cases) {
     const d = { dept: 'CYWG', sid, rwy };
