@@ -2,7 +2,7 @@
 import { hooks, addDrawer } from '../core/hooks.js';
 import { wakeMoved, wakeStamp, wakeAge, wakeText } from './wake.js';
 import { hsCat2, hsSay, hsOn, rwyTrafficText } from './runway.js';
-import { holdOf, blocked, trafficOf } from './marks.js';
+import { holdOf, wakeBlock, trafficOf } from './marks.js';
 import { wakePaint } from './paint.js';
 import { openHoldMap } from './holdmap.js';
 import { openGateMap } from './gatemap.js';
@@ -11,7 +11,7 @@ export function wireSafety() {
   hooks.wakeMoved = (s, from) => wakeMoved(s, from);
   hooks.wakeRunning = s => wakeAge(s) !== null;
   hooks.wakeStart = (s, over) => { s.d.toff = wakeStamp(s, over); };
-  hooks.wakeBlock = s => blocked(s);
+  hooks.wakeBlock = s => wakeBlock(s);
   hooks.wakeText = s => wakeText(holdOf(s));
   hooks.wakeOvershoot = s => {
     if (wakeAge(s) === null) s.d.toff = wakeStamp(s, true);

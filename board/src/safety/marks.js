@@ -1,7 +1,7 @@
 // The board's wake and runway-traffic marks, worked out for one moment: which strips are
 // held, by whom, and who is on the wake list. Reads the board state; no DOM.
 import { state, rwyList } from '../core/state.js';
-import { wakeSources, wakeHold, wakeAge, wakeCat, wakeWaiting, holdRed, WAKE_BAYS } from './wake.js';
+import { wakeSources, wakeHold, wakeAge, wakeCat, wakeWaiting, holdRed, baysOf, WAKE_BAYS } from './wake.js';
 import { rwyOccupied, rwyTraffic } from './runway.js';
 
 const LIST_MS = 3 * 60 * 1000;
@@ -17,7 +17,7 @@ export function holdOf(s, now = Date.now(), sources = sourcesNow(now)) {
 }
 
 // A departure in a runway bay with a red hold may not be cleared or moved to AIRBORNE.
-export function blocked(s, now = Date.now()) {
+export function wakeBlock(s, now = Date.now()) {
   return s.kind === 'dep' && WAKE_BAYS.includes(s.bay) && holdRed(holdOf(s, now));
 }
 
@@ -31,6 +31,7 @@ export function marksAt(now = Date.now()) {
   const occupied = rwyOccupied(state.strips);
   const marks = new Map();
   const leads = new Set();
+  const o = { ...opts(now), bays: baysOf(state.strips) };
   for (const s of state.strips) {
     if (s.kind === 'memo') continue;
     const traffic = s.kind === 'arr' ? trafficOf(s, occupied) : null;
@@ -38,7 +39,7 @@ export function marksAt(now = Date.now()) {
       marks.set(s.id, { traffic });
       continue;
     }
-    const hold = s.kind === 'dep' ? wakeHold(s, sources, opts(now)) : null;
+    const hold = s.kind === 'dep' ? wakeHold(s, sources, o) : null;
     if (hold) {
       marks.set(s.id, { hold });
       leads.add(hold.lead.id);

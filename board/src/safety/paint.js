@@ -97,8 +97,9 @@ export function wakeClear(id) {
 export function wakePaint(now = Date.now()) {
   if (typeof document === 'undefined') return;
   const { marks, list } = marksAt(now);
+  const byId = new Map(state.strips.map(s => [s.id, s]));
   for (const node of document.querySelectorAll('#board .strip[data-id]')) {
-    const s = find(node.dataset.id);
+    const s = byId.get(node.dataset.id);
     if (s && s.kind !== 'memo') paintStrip(node, s, marks.get(s.id));
   }
   paintList(list);

@@ -102,6 +102,16 @@ export function wakeWaiting(s, icao, now) {
   return s.kind === 'dep' && WAKE_BAYS.includes(s.bay) && wakeHere(s, icao) && wakeAge(s, now) === null;
 }
 
+// The strips of each bay, in board order.
+export function baysOf(strips) {
+  const bays = new Map();
+  for (const s of strips) {
+    if (!bays.has(s.bay)) bays.set(s.bay, []);
+    bays.get(s.bay).push(s);
+  }
+  return bays;
+}
+
 // Every strip on the board or dropped, here, whose timer runs.
 export function wakeSources(strips, closed, icao, now = Date.now()) {
   const out = [];
@@ -116,7 +126,7 @@ export function wakeSources(strips, closed, icao, now = Date.now()) {
 }
 
 // What `ahead` ({rwy, intxn, over, cat}) needs of the follower strip: {sit, min} or null.
-export function wakeNeed(ahead, s) {
+export function wakeNeed(ahead, s, cat = wakeCat(s)) {
   if (!ahead.cat) return null;
   const rel = wakeRunways(ahead.rwy, s.d.rwy);
   const mine = String(s.d.intxn ?? '');
@@ -124,20 +134,22 @@ export function wakeNeed(ahead, s) {
   if (rel === 'crossing') sit = 'crossing';
   else if (rel === 'opposite' || ahead.over) sit = 'overflown';
   else if (wakeAtIntxn(mine) && up(mine).trim() !== up(ahead.intxn).trim()) sit = 'intxn';
-  const min = WAKE_MIN[sit][ahead.cat]?.[wakeCat(s) || 'L'];
+  const min = WAKE_MIN[sit][ahead.cat]?.[cat || 'L'];
   return min ? { sit, min } : null;
 }
 
 const leadOf = x => ({ id: x.id, cs: x.cs, cat: x.cat });
 
 // What a waiting departure still owes: {sit, min, left, gone, lead} or null.
-// `strips` is the board in order; `front` is where the next to depart sits ("top"/"bottom").
-export function wakeHold(s, sources, { strips = [], icao = '', front = 'top', now = Date.now() } = {}) {
+// `strips` is the board in order (or `bays`, bay -> its strips in order, worked out once for
+// many calls); `front` is where the next to depart sits ("top"/"bottom").
+export function wakeHold(s, sources, { strips = [], bays = null, icao = '', front = 'top', now = Date.now() } = {}) {
   if (!wakeWaiting(s, icao, now)) return null;
+  const cat = wakeCat(s);
   let cross = null, other = null;
   for (const src of sources) {
     if (src.s === s || (src.cs && src.cs === s.d.cs)) continue;
-    const need = wakeNeed(src, s);
+    const need = wakeNeed(src, s, cat);
     if (!need) continue;
     const left = need.min * 60000 - src.age;
     if (left <= 0) continue;
@@ -147,12 +159,12 @@ export function wakeHold(s, sources, { strips = [], icao = '', front = 'top', no
     } else if (!other || left > other.left) other = h;
   }
   if (other) return other;
-  const bay = strips.filter(x => x.bay === s.bay);
+  const bay = bays?.get(s.bay) ?? strips.filter(x => x.bay === s.bay);
   const i = bay.indexOf(s);
   const ahead = front === 'bottom' ? bay.slice(i + 1) : bay.slice(0, i).reverse();
   const lead = ahead.find(x => wakeWaiting(x, icao, now) && wakeRunways(x.d.rwy, s.d.rwy) !== 'crossing');
   if (lead) {
-    const need = wakeNeed({ rwy: lead.d.rwy, intxn: lead.d.intxn, over: false, cat: wakeCat(lead) }, s);
+    const need = wakeNeed({ rwy: lead.d.rwy, intxn: lead.d.intxn, over: false, cat: wakeCat(lead) }, s, cat);
     if (need) return { ...need, left: need.min * 60000, gone: false, lead: { id: lead.id, cs: lead.d.cs, cat: wakeCat(lead) } };
   }
   return cross;
