@@ -43,6 +43,13 @@ test('a held departure is red with its countdown and may not be cleared or moved
   assert.match(await statusText(page), /^WJA101: no take-off clearance yet\. Wake turbulence: 2 min behind ACA870/);
   await page.click(`${held} .next`);
   assert.match(await statusText(page), /^WJA101: not to AIRBORNE yet\. Wake turbulence: /);
+  const from = await (await page.$(`${held} .cs`)).boundingBox();
+  const to = await (await page.$('#bay-air .list')).boundingBox();
+  await page.mouse.move(from.x + 20, from.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(to.x + 60, to.y + 40, { steps: 8 });
+  await page.mouse.up();
+  assert.match(await statusText(page), /^WJA101: not to AIRBORNE yet\. Wake turbulence: /, 'dragged');
   assert.equal(await page.$$eval('#bay-rwb .strip .cs b', els => els.map(e => e.textContent).join()), 'WJA101');
   assert.deepEqual(await page.evaluate(() => window.__probe.sent), [], 'nothing changed');
 
