@@ -8,16 +8,16 @@ import { SYNC_KEY, PASS_KEY, readJSON, writeKey } from '../core/storage.js';
 import { SETTINGS } from '../core/settings.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
 import { seal, unseal, canSeal } from './seal.js';
-import { viewOnly, sources } from './positions.js';
+import { viewOnly } from './positions.js';
 import { showSync } from './indicator.js';
 import * as P from './protocol.js';
 
-// Page-level seams (tests replace them).
+// The page and the sealing, as this module uses them (tests replace the sealing).
 export const env = {
-  fetch: (...a) => globalThis.fetch(...a),
-  now: () => Date.now(),
-  later: (fn, ms) => setTimeout(fn, ms),
-  cancel: id => clearTimeout(id),
+  fetch: (...a) => hooks.pageFetch(...a),
+  now: () => hooks.pageNow(),
+  later: (fn, ms) => hooks.pageLater(fn, ms),
+  cancel: id => hooks.pageCancel(id),
   seal: (k, v) => seal(k, v),
   unseal: (k, e) => unseal(k, e),
   canSeal: () => canSeal(),
@@ -36,7 +36,7 @@ export const sync = {
 
 export const liveOn = () => record.on;
 export const boardRoom = () => P.roomOf(state.cfg.icao, board.mode);
-export const syncName = () => P.nameOf({ name: record.name, login: sources.login(), position: state.cfg.position });
+export const syncName = () => P.nameOf({ name: record.name, login: hooks.login(), position: state.cfg.position });
 
 export function saveSync() {
   writeKey(SYNC_KEY, JSON.stringify(record));

@@ -35,9 +35,18 @@ async function board(options = {}) {
     p.hooks.syncShareAll = () => { window.__seeded += 1; };
     p.hooks.updateCheck = () => { window.__updates += 1; };
   });
-  b.base = base;
-  b.nth = async i => (await server.count(b.base + i)).body; // the i-th request of this board, from 1
-  b.sent = () => server.requests.length - b.base;
+  // This board's requests: the ones of its page's client ids (a closed page's goodbye may
+  // still arrive from an earlier test).
+  b.clients = new Set([await b.page.evaluate(() => window.__probe.live.sync.client)]);
+  b.reloaded = async () => b.clients.add(await b.page.evaluate(() => window.__probe.live.sync.client));
+  const mine = (r, i) => i >= base && b.clients.has(r.body?.client);
+  b.mine = () => server.requests.filter(mine);
+  b.nth = async i => (await server.count(i, mine)).body; // the i-th request of this board, from 1
+  b.sent = () => b.mine().length;
+  // Answers this board's k-th request (from 0) with `fn(body, k)`; others get a plain reply.
+  b.answer = fn => {
+    script = (body, n, entry) => (b.clients.has(body?.client) ? fn(body, b.mine().indexOf(entry)) : { body: syncReply() });
+  };
   b.run = ms => b.page.clock.runFor(ms);
   b.settled = () => b.page.waitForFunction(() => !window.__probe.live.sync.busy, null, { polling: 10 });
   b.sync = expr => b.page.evaluate(`(() => { const l = window.__probe.live; return ${expr}; })()`);
@@ -71,7 +80,7 @@ test('a request carries the key, the pass, the board and its changes; the reply\
   script = () => ({ body: syncReply({ epoch: 'ep7', rev: 41 }) });
   const b = await board({ init: () => localStorage.setItem('tavrin-pass', JSON.stringify({ pass: 'p4ss' })) });
   await connect(b);
-  const first = server.requests[b.base];
+  const [first] = b.mine();
   assert.equal(first.headers['x-room-key'], LIVE_KEY);
   assert.equal(first.headers['x-pass'], 'p4ss');
   assert.equal(first.headers['content-type'], 'application/json');
@@ -94,10 +103,8 @@ test('a request carries the key, the pass, the board and its changes; the reply\
 
 test('pauses: the server\'s wait held to 500..15000 ms, 1 s without one, 150 ms after a change', async () => {
   const waits = [100, 60000, undefined, 2500, 'soon', 60000];
-  script = (body, n) => ({ body: syncReply({ wait: waits[(n - base) % waits.length] }) });
-  let base = server.requests.length;
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => ({ body: syncReply({ wait: waits[k % waits.length] }) }));
   await connect(b);
   for (const pause of [500, 15000, 1000, 2500, 1000]) await pauseIs(b, pause);
   // A change goes 150 ms after it is queued, however long the pause was to be (15 s here).
@@ -117,10 +124,8 @@ test('failures: back-off of 1 to 5 s, one warning per loss with its reason, chan
     { body: syncReply() },
     { body: syncReply({ changes: 'none' }) },
   ];
-  let base = 0;
-  script = (body, n) => plan[n - base] ?? { body: syncReply() };
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => plan[k] ?? { body: syncReply() });
   await connect(b);
   await b.page.evaluate(() => window.__probe.live.put('c|arr', '13'));
   await b.run(150);
@@ -130,7 +135,7 @@ test('failures: back-off of 1 to 5 s, one warning per loss with its reason, chan
     assert.equal(await b.page.getAttribute('#tb-liveread', 'title'), 'Live board: connection lost');
   }
   // Every failed request carried the waiting change; the success takes it off.
-  assert.ok(server.requests.slice(b.base + 1, b.base + 7).every(r => r.body.ops.map(o => o.k).join() === 'c|arr'));
+  assert.ok(b.mine().slice(1, 7).every(r => r.body.ops.map(o => o.k).join() === 'c|arr'));
   await pauseIs(b, 5000);
   await b.settled();
   assert.equal(await b.sync('l.sync.outbox.size'), 0);
@@ -227,10 +232,8 @@ test('own waiting changes stand over a reply; a change queued again in flight go
     async () => ({ body: syncReply({ rev: 3 }) }),
     async () => ({ body: syncReply({ rev: 4, changes: [await sealed('c|arr', 'LATER')] }) }),
   ];
-  let base = 0;
-  script = (body, n) => (replies[n - base] ?? (() => ({ body: syncReply({ rev: 5 }) })))();
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => (replies[k] ?? (() => ({ body: syncReply({ rev: 5 }) })))());
   await connect(b);
   await b.page.evaluate(() => window.__probe.live.put('c|arr', 'FIRST'));
   await b.run(150);
@@ -261,10 +264,8 @@ test('a new epoch empties the store, reseeds the room and keeps the pending chan
     },
     async () => ({ body: syncReply({ epoch: 'e2', rev: 1 }) }),
   ];
-  let base = 0;
-  script = (body, n) => (replies[n - base] ?? (() => ({ body: syncReply({ epoch: 'e2', rev: 1 }) })))();
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => (replies[k] ?? (() => ({ body: syncReply({ epoch: 'e2', rev: 1 }) })))());
   await connect(b);
   assert.equal(await b.page.evaluate(() => window.__seeded), 1, 'the first exchange found the room empty');
   await pauseIs(b, 1000);
@@ -297,16 +298,14 @@ test('an epoch sent as a number looks like a restart on every reply', async () =
 });
 
 test('changes that do not open are left out with one warning; bad names are skipped without counting', async () => {
-  let base = 0;
   const replies = [
     async () => ({ body: syncReply({ changes: [{ k: 'x|y', v: { x: 'AAAA' } }, await sealed('t|0', 'GOOD'),
       { k: 't|1', v: { x: 'not base64!' } }, await sealed('t|2', 'OTHER', stranger), await sealed('c|arr', 'MOVED'),
       { k: 'c|dep', v: (await sealer.seal('c|arr', '18')) }] }) }),
     async () => ({ body: syncReply({ changes: [await sealed('t|1', 'OTHER', stranger)] }) }),
   ];
-  script = (body, n) => (replies[n - base] ?? (() => ({ body: syncReply() })))();
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => (replies[k] ?? (() => ({ body: syncReply() })))());
   await connect(b);
   assert.deepEqual(await b.page.evaluate(() => window.__got), [['t|0', 'GOOD'], ['c|arr', 'MOVED']]);
   await pauseIs(b, 1000);
@@ -321,7 +320,6 @@ test('changes that do not open are left out with one warning; bad names are skip
 test('a reset during an exchange throws its reply away; the room starts over 100 ms later', async () => {
   let release;
   const held = new Promise(r => { release = r; });
-  let base = 0;
   const replies = [
     async () => ({ body: syncReply({ epoch: 'e1', rev: 5 }) }),
     async () => {
@@ -329,9 +327,8 @@ test('a reset during an exchange throws its reply away; the room starts over 100
       return { body: syncReply({ epoch: 'e1', rev: 6, changes: [await sealed('t|0', 'STALE')] }) };
     },
   ];
-  script = (body, n) => (replies[n - base] ?? (() => ({ body: syncReply({ epoch: 'e1', rev: 9 }) })))();
   const b = await board();
-  base = b.base;
+  b.answer((body, k) => (replies[k] ?? (() => ({ body: syncReply({ epoch: 'e1', rev: 9 }) })))());
   await connect(b);
   await pauseIs(b, 1000);
   await b.page.evaluate(() => window.__probe.hooks.liveRestart()); // CLEAR BOARD
@@ -387,6 +384,8 @@ test('goodbye: a board that is off sends nothing; a reload says goodbye, stays o
   await connect(b);
   const client = (await b.nth(1)).client;
   await b.page.reload();
+  await b.page.waitForFunction(() => !!window.__probe);
+  await b.reloaded();
   const bye = await b.nth(2);
   assert.deepEqual([bye.bye, bye.client], [true, client]);
   const again = await b.nth(3); // the new page joins by itself
@@ -403,7 +402,7 @@ test('a training board at CYWG exchanges in XYWG and its dialog names CYWG', asy
   assert.equal((await b.nth(1)).room, 'CYWG');
   await b.page.evaluate(() => window.__probe.switchBoard('training'));
   await b.nth(3);
-  const [bye, joined] = [server.requests[b.base + 1].body, server.requests[b.base + 2].body].sort((x, y) => !!y.bye - !!x.bye);
+  const [bye, joined] = b.mine().slice(1, 3).map(r => r.body).sort((x, y) => !!y.bye - !!x.bye);
   assert.deepEqual([bye.room, bye.bye], ['CYWG', true]);
   assert.deepEqual([joined.room, joined.epoch, joined.bye], ['XYWG', '', undefined]);
   await b.settled();

@@ -99,7 +99,7 @@ test('three boards: every value reaches the other two, the latest change of a na
 
 test('a view-only board writes nothing but the two-controllers record', async () => {
   const a = await board(), watcher = await board();
-  await a.page.evaluate(() => { window.__probe.sources.viewOnly = () => true; });
+  await a.page.evaluate(() => { window.__probe.hooks.liveViewOnly = () => true; });
   await connect(a.page);
   await connected(a.page);
   assert.equal(await put(a.page, 'c|arr', '13'), false);

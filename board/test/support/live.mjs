@@ -112,14 +112,15 @@ export function fakeServer(reply) {
   return new Promise(ok => server.listen(0, '127.0.0.1', () => ok({
     url: `http://127.0.0.1:${server.address().port}`,
     requests,
-    // Waits until `n` requests have come (real time).
-    async count(n, timeout = 10000) {
+    // Waits until `n` requests (of those `which` picks) have come, in real time; gives the n-th.
+    async count(n, which = () => true, timeout = 10000) {
       const end = Date.now() + timeout;
-      while (requests.length < n) {
-        if (Date.now() > end) throw new Error(`${requests.length} of ${n} requests came`);
+      let got;
+      while ((got = requests.filter(which)).length < n) {
+        if (Date.now() > end) throw new Error(`${got.length} of ${n} requests came`);
         await new Promise(w => { waiters.push(w); setTimeout(w, 50); });
       }
-      return requests[n - 1];
+      return got[n - 1];
     },
     close: () => new Promise(done => { server.closeAllConnections(); server.close(done); }),
   })));
