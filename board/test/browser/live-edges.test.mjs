@@ -2,10 +2,14 @@
 // page's clock moved on by the test: waits, back-off, refusals, restarts, goodbyes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from '../support/browser.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, root } from '../support/browser.mjs';
 import { fakeServer, syncReply, liveBoard, openLive, cleanUp, LIVE_KEY, SECRET, SALT } from '../support/live.mjs';
 import { makeSealer } from '../../src/live/seal.js';
+import { brandVersion } from '../../src/core/release.js';
 
+const RELEASE = readFileSync(join(root, 'VERSION'), 'utf8').trim();
 const sealer = makeSealer(SECRET, SALT);
 const stranger = makeSealer('Zz9_otherSecretOtherSecretOtherSecret012345', SALT);
 
@@ -85,7 +89,7 @@ test('a request carries the key, the pass, the board and its changes; the reply\
   assert.equal(first.headers['x-pass'], 'p4ss');
   assert.equal(first.headers['content-type'], 'application/json');
   assert.match(first.body.client, /^[0-9a-z]{8,10}$/);
-  assert.deepEqual({ ...first.body, client: '' }, { room: 'CYWG', client: '', who: 'TWR', ver: '2.5.3', epoch: '', since: 0, ops: [] });
+  assert.deepEqual({ ...first.body, client: '' }, { room: 'CYWG', client: '', who: 'TWR', ver: RELEASE, epoch: '', since: 0, ops: [] });
   await b.page.evaluate(() => {
     window.__probe.live.put('c|arr', '31', 3000);
     window.__probe.live.syncSeeding(() => window.__probe.live.put('c|dep', '36'));
@@ -172,7 +176,7 @@ test('failure reasons: the status, the parser\'s own message, a reply that is no
 });
 
 test('refusals: each 401 ends the connection with its own warning and nothing more is sent', async () => {
-  const brand = 'Tavrin 1.5.3';
+  const brand = brandVersion(RELEASE);
   const cases = [
     ['UPDATE NEEDED: 2.6.0 or later', `Live board: ${brand} is no longer supported, so it cannot connect to the live board. ` +
       'Press UPDATE (top right), or install the latest Tavrin from the website.', 1],

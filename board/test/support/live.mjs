@@ -25,22 +25,22 @@ export function cleanUp() {
   for (const d of dirs.splice(0)) rmSync(d, { recursive: true, force: true });
 }
 
-export function writeSettings(dir, url, secret = SECRET) {
+export function writeSettings(dir, url, secret = SECRET, extra = {}) {
   const point = Buffer.alloc(65, 7);
   point[0] = 4;
   const path = join(dir, 'settings.json');
   writeFileSync(path, JSON.stringify({
     LIVE_URL: url, LIVE_KEY, SYNC_SECRET: secret, SYNC_SALT: SALT, UPDATE_PUBLIC_KEY: point.toString('base64'),
-    UPDATE_SERVER: url, VATSIM_DATA_URL: 'http://127.0.0.1:1', METAR_URL: 'http://127.0.0.1:1',
+    UPDATE_SERVER: url, VATSIM_DATA_URL: 'http://127.0.0.1:1', METAR_URL: 'http://127.0.0.1:1', ...extra,
   }));
   return path;
 }
 
 // The relay on an ephemeral port (or `port`) with a store of its own (or `data`, to restart
-// on one).
-export function startRelay({ data, port = 0 } = {}) {
+// on one); `extra`: settings of the relay's own.
+export function startRelay({ data, port = 0, extra = {} } = {}) {
   const dir = tempDir();
-  const settings = writeSettings(dir, 'http://127.0.0.1:1');
+  const settings = writeSettings(dir, 'http://127.0.0.1:1', SECRET, extra);
   const store = data ?? join(dir, 'data');
   const child = spawn(RELAY_COMMAND[0], [...RELAY_COMMAND.slice(1), '--settings', settings, '--data', store, '--port', String(port)],
     { stdio: ['ignore', 'pipe', 'pipe'] });
