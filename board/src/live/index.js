@@ -1,7 +1,9 @@
 // Start-up of the live board connection: fills the seams the core offers.
 import { hooks, addDrawer } from '../core/hooks.js';
 import { drawSync, syncDialog } from './indicator.js';
-import { liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom } from './sync.js';
+import {
+  liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom, syncEuroScopeGone,
+} from './sync.js';
 
 // When the page loads: seams and the desktop window's closing function.
 export function wireLive() {
@@ -14,6 +16,8 @@ export function wireLive() {
     hooks.syncLeave?.(old);
     if (liveOn()) syncReset(boardRoom());
   };
+  hooks.liveGone = syncEuroScopeGone;
+  hooks.liveRejoin = syncRejoin;
   hooks.liveRestart = () => {
     if (liveOn()) syncReset(boardRoom());
   };

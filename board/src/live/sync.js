@@ -296,6 +296,13 @@ export function syncLeaveRoom() {
   return true;
 }
 
+// EuroScope went away: the board leaves the live board until it is back.
+export function syncEuroScopeGone() {
+  if (!syncLeaveRoom()) return false;
+  status('EuroScope disconnected, so this board left the live board. It joins again when EuroScope is back.', true);
+  return true;
+}
+
 export function syncRejoin() {
   if (!sync.rejoin) return;
   sync.rejoin = false;

@@ -417,6 +417,29 @@ test('a training board at CYWG exchanges in XYWG and its dialog names CYWG', asy
   await b.context.close();
 });
 
+test('EuroScope gone: the board leaves with a warning and joins again when the screen is passed', async () => {
+  script = () => ({ body: syncReply({ epoch: 'e1', rev: 3 }) });
+  const b = await board();
+  assert.equal(await b.page.evaluate(() => window.__probe.hooks.liveGone()), false, 'a board that is off has nothing to leave');
+  await connect(b);
+  await b.page.evaluate(() => window.__probe.hooks.liveGone());
+  const bye = await b.nth(2);
+  assert.equal(bye.bye, true);
+  assert.equal((await said(b)).at(-1),
+    '! EuroScope disconnected, so this board left the live board. It joins again when EuroScope is back.');
+  assert.equal(await b.sync('l.sync.state'), 'off');
+  assert.equal(JSON.parse(await b.page.evaluate(() => localStorage.getItem('czwg-sync-v1'))).on, false);
+  await b.page.evaluate(() => window.__probe.hooks.liveRejoin());
+  const again = await b.nth(3);
+  assert.deepEqual([again.epoch, again.since, again.bye], ['', 0, undefined]);
+  await b.settled();
+  assert.equal(await b.sync('l.sync.state'), 'on');
+  await b.page.evaluate(() => window.__probe.hooks.liveRejoin()); // nothing left to rejoin
+  await new Promise(r => setTimeout(r, 100));
+  assert.equal(b.sent(), 3);
+  await b.context.close();
+});
+
 test('back after more than 3 hours: every strip and dropped strip is left over', async () => {
   script = () => ({ body: syncReply() });
   const cases = [[4 * 3600e3, true], [2 * 3600e3, false]];
