@@ -58,13 +58,13 @@ const SEAMS = {
   livePublish: ['live', none],
   liveLeave: ['live', none],
   liveRestart: ['live', none],
-  // Live board content: apply what arrived (after every exchange), seed the room (empty, or the
-  // server restarted), share top bar values (keys), take the shared strips off before the
-  // connection moves to another airport's room.
   // The connection screen came back because EuroScope went (leave the live board, to join
   // again), and was passed again (join again when it was left so).
   liveGone: ['live', none],
   liveRejoin: ['live', none],
+  // Live board content: apply what arrived (after every exchange), seed the room (empty, or the
+  // server restarted), share top bar values (keys), take the shared strips off before the
+  // connection moves to another airport's room.
   syncApply: ['live', none],
   syncShareAll: ['live', none],
   shareCfg: ['live', none],
