@@ -417,6 +417,31 @@ test('a training board at CYWG exchanges in XYWG and its dialog names CYWG', asy
   await b.context.close();
 });
 
+test('SETUP moving to another airport keeps the connection and moves it to that airport\'s room', async () => {
+  script = () => ({ body: syncReply({ epoch: 'e1', rev: 8, changes: [] }) });
+  const b = await board();
+  await connect(b);
+  await b.page.evaluate(() => {
+    window.__left = [];
+    window.__probe.hooks.syncLeave = old => window.__left.push([old, window.__probe.live.sync.store.get('t|0')]);
+    window.__probe.live.put('t|0', 'MINE');
+  });
+  await b.run(150);
+  await b.nth(2);
+  await b.settled();
+  await b.run(2600); // the loading screen goes
+  await b.page.click('#btn-setup');
+  await b.page.selectOption('#su-apt', 'CYXE');
+  await b.page.click('#dlg .dlg-ok');
+  assert.deepEqual(await b.page.evaluate(() => window.__left), [['CYWG', 'MINE']], 'shared content sees the old store');
+  const n = b.sent();
+  await b.run(1000);
+  const moved = await b.nth(n + 1);
+  assert.deepEqual([moved.room, moved.epoch, moved.since], ['CYXE', '', 0]);
+  assert.equal(await b.sync('l.liveOn()'), true);
+  await b.context.close();
+});
+
 test('EuroScope gone: the board leaves with a warning and joins again when the screen is passed', async () => {
   script = () => ({ body: syncReply({ epoch: 'e1', rev: 3 }) });
   const b = await board();
