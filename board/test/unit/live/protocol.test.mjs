@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  SKEY, SPROP, clientId, roomOf, roomName, nameOf, validAddress, unencrypted, liveTip, awayDecision, SYNC_AWAY,
+  SKEY, SPROP, clientId, roomOf, roomName, nameOf, validAddress, unencrypted, liveTip, awayDecision, SYNC_AWAY, takeReply,
 } from '../../../src/live/protocol.js';
 
 test('value names: what the grammar takes and what it refuses', () => {
@@ -67,4 +67,38 @@ test('back after a long time: left-over strips past 3 hours, seen refreshed at m
   assert.deepEqual(awayDecision({ seen: 0 }, now, ids), { seen: now });
   assert.equal(awayDecision({ seen: now - 60_000 }, now, ids), null);
   assert.deepEqual(awayDecision({ seen: now - 60_001 }, now, ids), { seen: now });
+});
+
+test('taking a reply in: the sent changes leave, a restart keeps what waits, own waiting names stand', () => {
+  const change = (value, seq) => ({ value, seq, at: 0 });
+  const record = () => ({
+    epoch: 'e1', since: 4, peers: [], inbox: new Map(), store: new Map([['t|0', 'OLD'], ['t|1', 'KEPT']]), seen: new Set(['s1']),
+    outbox: new Map([['c|arr', change('31', 1)], ['c|dep', change('36', 3)]]),
+  });
+  const sent = [['c|arr', change('31', 1)], ['c|dep', change('18', 2)]]; // c|dep was queued again meanwhile
+  const changes = [{ k: 'c|dep', v: {} }, { k: 'c|arr', v: {} }, { k: 'bad name', v: {} }, { k: 't|2', v: {} }, null];
+  const opened = new Map([[0, 'THEIRS'], [1, '13'], [3, undefined]]);
+
+  const same = record();
+  assert.deepEqual(takeReply(same, { epoch: 'e1', rev: 9, changes, peers: ['CYWG_TWR', 'X'.repeat(30), 7] }, sent, opened),
+    { restarted: false, unreadable: 1 });
+  assert.deepEqual([...same.outbox.keys()], ['c|dep']);
+  assert.deepEqual([...same.inbox], [['c|arr', '13']]);
+  assert.deepEqual(Object.fromEntries(same.store), { 't|0': 'OLD', 't|1': 'KEPT', 'c|arr': '13' });
+  assert.deepEqual([same.since, same.peers], [9, ['CYWG_TWR', 'X'.repeat(24), '7']]);
+
+  const restarted = record();
+  assert.equal(takeReply(restarted, { epoch: 'e2', rev: 1, changes: [], peers: 'none' }, sent, new Map()).restarted, true);
+  assert.deepEqual([Object.fromEntries(restarted.store), restarted.seen.size, restarted.peers], [{ 'c|dep': '36' }, 0, []]);
+
+  const numbered = record();
+  numbered.epoch = '7';
+  assert.equal(takeReply(numbered, { epoch: 7, changes: [] }, [], new Map()).restarted, true, 'an epoch is compared as it comes');
+  assert.equal(numbered.epoch, '7');
+
+  for (const data of [null, 'text', { epoch: 'e1' }, { changes: {} }]) {
+    const r = record();
+    assert.throws(() => takeReply(r, data, sent, new Map()), /that is not a sync server/);
+    assert.equal(r.outbox.size, 2, 'nothing is taken from a reply that is not one');
+  }
 });
