@@ -13,7 +13,7 @@ export function wireLive() {
       if (syncLeaveRoom()) queueMicrotask(() => hooks.whenGatePassed(syncRejoin));
       return;
     }
-    hooks.syncLeave?.(old);
+    hooks.syncLeave(old);
     if (liveOn()) syncReset(boardRoom());
   };
   hooks.liveGone = syncEuroScopeGone;

@@ -30,7 +30,7 @@ export function drawSync() {
 
 export function showSync() {
   drawSync();
-  hooks.showOwners?.();
+  hooks.showOwners();
 }
 
 export function syncDialog() {

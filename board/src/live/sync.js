@@ -143,7 +143,7 @@ function refused(text) {
   sync.state = 'refused';
   showSync();
   const r = P.refusal(text, brandVersion(APP_VERSION));
-  if (r.kind === 'update') hooks.updateCheck?.();
+  if (r.kind === 'update') hooks.updateCheck();
   status(r.message, true);
 }
 
@@ -188,11 +188,11 @@ export async function syncTick(loop) {
     if (!sync.ready) sync.readyAt = env.now();
     Object.assign(sync, { state: 'on', fails: 0, ready: true });
     const first = sync.first;
-    if (restarted || (first && data.empty === true)) hooks.syncShareAll?.();
-    else if (hooks.fmpNeedsOps?.() && !liveView.has('c|ops')) syncSeeding(() => hooks.shareCfg?.(['ops']));
+    if (restarted || (first && data.empty === true)) hooks.syncShareAll();
+    else if (hooks.fmpNeedsOps() && !liveView.has('c|ops')) syncSeeding(() => hooks.shareCfg(['ops']));
     else if (first) sync.clearLocal = new Set(sent.map(([k]) => k));
     sync.first = false;
-    hooks.syncApply?.();
+    hooks.syncApply();
     wait = P.replyWait(data.wait, sync.outbox.size > 0);
   } catch (e) {
     if (stale()) return;
@@ -210,7 +210,7 @@ export function syncReset(room = boardRoom()) {
   sync.gen += 1;
   Object.assign(sync, { room, epoch: '', since: 0, first: true, ready: false, peers: [], warned: false, clearLocal: null,
     readyAt: 0 });
-  hooks.liveForget?.();
+  hooks.liveForget();
   sync.outbox.clear();
   sync.inbox.clear();
   sync.store.clear();
