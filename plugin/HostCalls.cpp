@@ -10,11 +10,17 @@ namespace ES = EuroScopePlugIn;
 namespace {
 
 template <class T>
+struct Bytes {
+  alignas(T) unsigned char bytes[sizeof(T)];
+};
+
+// The handle from its bytes, without calling (and so importing) its constructor.
+template <class T>
 T get(const HostRef* ref) {
   static_assert(sizeof(T) <= sizeof(HostRef), "a host handle does not fit in HostRef");
-  T value;
-  __builtin_memcpy(static_cast<void*>(&value), ref->bytes, sizeof(T));
-  return value;
+  Bytes<T> raw;
+  __builtin_memcpy(raw.bytes, ref->bytes, sizeof(T));
+  return __builtin_bit_cast(T, raw);
 }
 
 template <class T>
