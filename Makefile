@@ -65,9 +65,9 @@ dist: build
 	@rm -rf dist && mkdir -p dist
 	@cp $(B)/win32/plugin/Tavrin.dll $(B)/board/Tavrin.html $(B)/win64/desktop/Tavrin.exe \
 	  $(B)/win32/setup/Tavrin-Setup.exe dist/
-	@bash tools/check-plugin-dll.sh dist/Tavrin.dll
 	@cd dist && sha256sum Tavrin.dll Tavrin.html Tavrin.exe Tavrin-Setup.exe > SHA256SUMS
 	@cd dist && file Tavrin.dll Tavrin.exe Tavrin-Setup.exe && cat SHA256SUMS
+	@sh tools/check-dist.sh
 
 bench: host
 	@bash tools/run-bench.sh

@@ -197,6 +197,36 @@ void checkServing(const std::string& token) {
   for (std::thread& t : clients) t.join();
   CHECK(good.load() == 160, std::to_string(good.load()).c_str());
 
+  // What the plug-in read from the host: runways with their activity, controllers with
+  // their frequencies, the own login.
+  CHECK(contains(state.body, "\"runways\":[{\"name\":\"13\",\"dep\":"), "runways missing from the snapshot");
+  CHECK(contains(state.body, "{\"cs\":\"CYWG_GND\",\"freq\":\"121.900\"}"), "controllers missing from the snapshot");
+  CHECK(contains(state.body, "\"me\":\"CYWG_TWR\""), "own login missing from the snapshot");
+
+  // Every kind of change the board sends, applied by the host's setters in one timer call.
+  struct Change {
+    const char* body;
+    const char* host;  // what the host's flight (or its aliases) holds afterwards
+  };
+  const Change changes[] = {
+      {"ACA123\nheading\n270", "\"hdg\":270"},
+      {"ACA123\ncfl\n7000", "\"cfl\":7000"},
+      {"ACA123\nrfl\n35000", "\"final\":35000"},
+      {"ACA123\nroute\nKARIS3 KARIS DCT YQT", "\"route\":\"KARIS3 KARIS DCT YQT\""},
+      {"ACA123\nclearance\n1", "\"clearance\":true"},
+      {"ACA123\nground\nPUSH", "\"ground\":\"PUSH\""},
+      {"ACA123\npdc\n.msg ACA123 CLEARED TO CYYZ", "\".pdc\":\".msg ACA123 CLEARED TO CYYZ\""},
+  };
+  for (const Change& c : changes)
+    CHECK(testhttp::split(http("POST", "/cmd", auth, c.body)).status == 200, c.body);
+  control("POST", "/step", "{\"n\":1}");
+  std::string results = testhttp::split(http("GET", "/state?apt=CYWG", auth)).body;
+  CHECK(!contains(results, "\"ok\":false"), results.substr(results.find("\"results\"")).c_str());
+  std::string held = control("GET", "/flights/ACA123") + control("GET", "/state");
+  for (const Change& c : changes) CHECK(contains(held, c.host), c.host);
+  // A scratch pad order leaves the shown scratch pad as it was.
+  CHECK(contains(control("GET", "/flights/ACA123"), "\"scratch\":\"\""), "the scratch pad kept the order");
+
   // The chat command's status, under the plug-in's name.
   control("POST", "/console", "{\"line\":\".TAVRIN status\"}");
   std::string messages = control("GET", "/state");

@@ -695,3 +695,101 @@ CSectorElement CPlugIn::SectorFileElementSelectNext(CSectorElement current, int 
 EuroScopePlugIn::CFlightPlan tavrin::sim::Host::handleOf(const Flight& f) const {
   return EuroScopePlugIn::HostAccess::make<EuroScopePlugIn::CFlightPlan>(this, f.id);
 }
+
+#if defined(TAVRIN_SIM_MSVC_BOUNDARY)
+// The GNU C++ half of the Windows host library's boundary (Boundary.h): the calls its
+// Microsoft-ABI classes make, answered by the classes above (same layout, this namespace).
+#include <cstring>
+
+#include "Boundary.h"
+
+namespace {
+namespace ES = EuroScopePlugIn;
+template <class T>
+const T& as(const void* bytes) {
+  return *static_cast<const T*>(bytes);
+}
+template <class T>
+void give(const T& value, void* out) {
+  std::memcpy(out, static_cast<const void*>(&value), sizeof(T));
+}
+}  // namespace
+
+extern "C" {
+
+#define ES_GET(type, cls, member) \
+  type esim_##cls##_##member(const void* self) { return as<ES::cls>(self).member(); }
+#define ES_GET_OBJECT(type, cls, member) \
+  void esim_##cls##_##member(const void* self, void* out) { give(as<ES::cls>(self).member(), out); }
+#define ES_GET_AT(type, cls, member) \
+  type esim_##cls##_##member(const void* self, int index) { return as<ES::cls>(self).member(index); }
+#define ES_SET(cls, member, type) \
+  bool esim_##cls##_##member(const void* self, type value) { return ES::cls(as<ES::cls>(self)).member(value); }
+#define ES_DO(cls, member) \
+  bool esim_##cls##_##member(const void* self) { return ES::cls(as<ES::cls>(self)).member(); }
+#include "Methods.h"
+
+double esim_CPosition_DistanceTo(const void* self, const void* other) {
+  return as<ES::CPosition>(self).DistanceTo(as<ES::CPosition>(other));
+}
+double esim_CPosition_DirectionTo(const void* self, const void* other) {
+  return as<ES::CPosition>(self).DirectionTo(as<ES::CPosition>(other));
+}
+void esim_CRadarTarget_GetPreviousPosition(const void* self, const void* current, void* out) {
+  give(as<ES::CRadarTarget>(self).GetPreviousPosition(as<ES::CRadarTargetPositionData>(current)), out);
+}
+bool esim_CSectorElement_GetPosition(const void* self, void* position, int index) {
+  return as<ES::CSectorElement>(self).GetPosition(static_cast<ES::CPosition*>(position), index);
+}
+bool esim_CSectorElement_IsElementActive(const void* self, bool isDeparture, int index) {
+  return as<ES::CSectorElement>(self).IsElementActive(isDeparture, index);
+}
+
+// The plug-in object is the Microsoft side's; only its host pointer is read or written here.
+void esim_CPlugIn_Created(void* self, int compatibilityCode, const char* name) {
+  ES::HostAccess::created(*static_cast<ES::CPlugIn*>(self), compatibilityCode, name);
+}
+void esim_CPlugIn_DisplayUserMessage(void* self, const char* handler, const char* sender, const char* message,
+                                     bool showHandler, bool markUnread, bool overrideBusy, bool flash,
+                                     bool confirm) {
+  static_cast<ES::CPlugIn*>(self)->DisplayUserMessage(handler, sender, message, showHandler, markUnread,
+                                                      overrideBusy, flash, confirm);
+}
+void esim_CPlugIn_AddAlias(void* self, const char* name, const char* value) {
+  static_cast<ES::CPlugIn*>(self)->AddAlias(name, value);
+}
+void esim_CPlugIn_SetASELFlightPlan(void* self, const void* flightPlan) {
+  static_cast<ES::CPlugIn*>(self)->SetASELAircraft(as<ES::CFlightPlan>(flightPlan));
+}
+void esim_CPlugIn_SetASELRadarTarget(void* self, const void* radarTarget) {
+  static_cast<ES::CPlugIn*>(self)->SetASELAircraft(as<ES::CRadarTarget>(radarTarget));
+}
+void esim_CPlugIn_FlightPlanSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).FlightPlanSelect(callsign), out);
+}
+void esim_CPlugIn_FlightPlanSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).FlightPlanSelectNext(as<ES::CFlightPlan>(current)), out);
+}
+void esim_CPlugIn_RadarTargetSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).RadarTargetSelect(callsign), out);
+}
+void esim_CPlugIn_RadarTargetSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).RadarTargetSelectNext(as<ES::CRadarTarget>(current)), out);
+}
+void esim_CPlugIn_ControllerSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).ControllerSelect(callsign), out);
+}
+void esim_CPlugIn_ControllerSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).ControllerSelectNext(as<ES::CController>(current)), out);
+}
+void esim_CPlugIn_SelectActiveSectorfile(void* self) { static_cast<ES::CPlugIn*>(self)->SelectActiveSectorfile(); }
+void esim_CPlugIn_SectorFileElementSelectFirst(void* self, int elementType, void* out) {
+  give(static_cast<ES::CPlugIn*>(self)->SectorFileElementSelectFirst(elementType), out);
+}
+void esim_CPlugIn_SectorFileElementSelectNext(void* self, const void* current, int elementType, void* out) {
+  give(static_cast<ES::CPlugIn*>(self)->SectorFileElementSelectNext(as<ES::CSectorElement>(current), elementType),
+       out);
+}
+
+}  // extern "C"
+#endif
