@@ -1,5 +1,6 @@
 #include "Ostrel.h"
 
+#include "Identity.h"
 #include "PlugInCore.h"
 #include "release_number.h"
 
@@ -22,13 +23,9 @@ void operator delete(void* block, decltype(sizeof 0)) noexcept { free(block); }
 
 namespace tavrin {
 
-namespace {
 // The base's arguments: compatibility code, name, release, author, copyright.
-constexpr const char* kName = "Tavrin";
-constexpr const char* kRelease = TAVRIN_RELEASE;
-}  // namespace
-
-Ostrel::Ostrel() : CPlugIn(EuroScopePlugIn::COMPATIBILITY_CODE, kName, kRelease, kName, kName) {
+Ostrel::Ostrel()
+    : CPlugIn(EuroScopePlugIn::COMPATIBILITY_CODE, kPluginName, TAVRIN_RELEASE, kPluginName, kPluginName) {
   core_ = tavrin_core_create(this);
 }
 
