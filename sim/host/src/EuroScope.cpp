@@ -3,8 +3,9 @@
 
 #include <cmath>
 #include <deque>
-#include <map>
+#include <functional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "tavrin/sim/Host.h"
@@ -23,9 +24,15 @@ struct Slot {
   int ref;
 };
 
+struct SlotKeyHash {
+  size_t operator()(const std::pair<const Host*, int>& k) const {
+    return std::hash<const void*>()(k.first) * 31 + std::hash<int>()(k.second);
+  }
+};
+
 const Slot* slotFor(const Host* host, int ref) {
   static std::deque<Slot> slots;
-  static std::map<std::pair<const Host*, int>, const Slot*> index;
+  static std::unordered_map<std::pair<const Host*, int>, const Slot*, SlotKeyHash> index;
   auto [at, fresh] = index.try_emplace({host, ref}, nullptr);
   if (fresh) at->second = &slots.emplace_back(Slot{host, ref});
   return at->second;
