@@ -203,6 +203,17 @@ void checkServing(const std::string& token) {
   CHECK(contains(state.body, "{\"cs\":\"CYWG_GND\",\"freq\":\"121.900\"}"), "controllers missing from the snapshot");
   CHECK(contains(state.body, "\"me\":\"CYWG_TWR\""), "own login missing from the snapshot");
 
+  // A flight as the host holds it: texts, characters, numbers, and the radar position (a
+  // class the host hands back by value).
+  size_t at = state.body.find("{\"cs\":\"ACA123\"");
+  std::string record = at == std::string::npos ? "" : state.body.substr(at, state.body.find('}', at) - at);
+  CHECK(record.rfind("{\"cs\":\"ACA123\",\"origin\":\"CYWG\",\"dest\":\"CYYZ\",\"rules\":\"I\",\"type\":\"B38M\","
+                     "\"wtc\":\"M\",\"engine\":\"J\",\"cap\":\"L\",\"route\":\"KARIS3 KARIS DCT YQT J538 SSM DCT YYZ\","
+                     "\"remarks\":\"/V/\",\"etd\":\"2200\",\"tas\":450,\"rfl\":37000,",
+                     0) == 0,
+        record.c_str());
+  CHECK(contains(record, "\"pos\":true,\"lat\":49.") && contains(record, ",\"lon\":-97."), record.c_str());
+
   // Every kind of change the board sends, applied by the host's setters in one timer call.
   struct Change {
     const char* body;
