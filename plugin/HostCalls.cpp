@@ -7,6 +7,16 @@
 
 namespace ES = EuroScopePlugIn;
 
+#if defined(_MSC_VER) && defined(_M_IX86)
+// EuroScope passes and returns these by value: their sizes are the SDK's, and a change here
+// would break every call silently.
+static_assert(sizeof(ES::CPosition) == 16 && sizeof(ES::CFlightPlan) == 4 && sizeof(ES::CFlightPlanData) == 4 &&
+              sizeof(ES::CFlightPlanControllerAssignedData) == 4 && sizeof(ES::CRadarTarget) == 4 &&
+              sizeof(ES::CRadarTargetPositionData) == 8 && sizeof(ES::CController) == 4 &&
+              sizeof(ES::CSectorElement) == 8 && sizeof(ES::CPlugIn) == 8,
+              "a host class no longer has the SDK's layout");
+#endif
+
 namespace {
 
 template <class T>
