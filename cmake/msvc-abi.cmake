@@ -7,7 +7,10 @@ find_program(TAVRIN_DLLTOOL llvm-dlltool REQUIRED)
 set(TAVRIN_MSVC_FLAGS --target=i686-pc-windows-msvc -std=c++20 -O2 -ffreestanding -nostdinc++
   -fno-exceptions -fno-rtti -fno-stack-protector -Xclang -fno-dllexport-inlines
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
-  -Wold-style-cast -Werror)
+  -Wold-style-cast)
+if(TAVRIN_WERROR)
+  list(APPEND TAVRIN_MSVC_FLAGS -Werror)
+endif()
 
 # tavrin_msvc_objects(OUT_VAR DEFINES defs... INCLUDES dirs... SOURCES files...)
 function(tavrin_msvc_objects out)
