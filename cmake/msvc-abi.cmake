@@ -13,6 +13,7 @@ if(TAVRIN_WERROR)
 endif()
 
 # tavrin_msvc_objects(OUT_VAR DEFINES defs... INCLUDES dirs... SOURCES files...)
+# The objects of SOURCES and of the little runtime every such DLL needs (MsvcRuntime.cpp).
 function(tavrin_msvc_objects out)
   cmake_parse_arguments(ARG "" "" "DEFINES;INCLUDES;SOURCES" ${ARGN})
   set(flags ${TAVRIN_MSVC_FLAGS})
@@ -23,12 +24,12 @@ function(tavrin_msvc_objects out)
     list(APPEND flags -I${i})
   endforeach()
   set(objects)
-  foreach(src ${ARG_SOURCES})
+  foreach(src ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/euroscope/MsvcRuntime.cpp)
     get_filename_component(name ${src} NAME_WE)
     get_filename_component(path ${src} ABSOLUTE)
-    set(obj ${CMAKE_CURRENT_BINARY_DIR}/msvc/${name}.obj)
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/msvc/${out}/${name}.obj)
     add_custom_command(OUTPUT ${obj}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/msvc
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/msvc/${out}
       COMMAND ${TAVRIN_CLANGXX} ${flags} -MD -MF ${obj}.d -c ${path} -o ${obj}
       DEPFILE ${obj}.d
       DEPENDS ${path}

@@ -10,17 +10,6 @@
 #define TAVRIN_EXPORT __attribute__((visibility("default")))
 #endif
 
-#if defined(_MSC_VER)
-// Without a C++ runtime in this part: the heap is the C library's, and the marker the
-// compiler wants where floating point is used.
-extern "C" void* malloc(decltype(sizeof 0) size);
-extern "C" void free(void* block);
-extern "C" int _fltused = 0;
-void* operator new(decltype(sizeof 0) size) { return malloc(size ? size : 1); }
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, decltype(sizeof 0)) noexcept { free(block); }
-#endif
-
 namespace tavrin {
 
 // The base's arguments: compatibility code, name, release, author, copyright.

@@ -6,15 +6,6 @@
 
 using namespace EuroScopePlugIn;
 
-#if defined(_MSC_VER)
-extern "C" void* malloc(decltype(sizeof 0) size);
-extern "C" void free(void* block);
-extern "C" int _fltused = 0;
-void* operator new(decltype(sizeof 0) size) { return malloc(size ? size : 1); }
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, decltype(sizeof 0)) noexcept { free(block); }
-#endif
-
 namespace {
 
 bool same(const char* a, const char* b) {

@@ -6,13 +6,6 @@
 
 #include "Boundary.h"
 
-// Without a C++ runtime here: the heap is the C library's, and the marker the compiler wants
-// where floating point is used.
-extern "C" void free(void* block);
-extern "C" int _fltused = 0;
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, decltype(sizeof 0)) noexcept { free(block); }
-
 namespace EuroScopePlugIn {
 
 CPosition::CPosition() = default;
