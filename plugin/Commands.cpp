@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandFields.h"
 #include "LockCheck.h"
 #include "RouteRewrite.h"
 #include "Snapshot.h"
@@ -25,8 +26,7 @@ bool setRoute(ES::CFlightPlanData& data, const std::string& route) {
   return data.SetRoute(route.c_str()) && data.AmendFlightPlan();
 }
 
-bool applyProcedure(ES::CPlugIn& host, ES::CFlightPlanData& data, const BoardCommand& command) {
-  bool departure = command.field == "depproc";
+bool applyProcedure(ES::CPlugIn& host, ES::CFlightPlanData& data, const BoardCommand& command, bool departure) {
   size_t bar = command.value.find('|');
   std::string procedure = command.value.substr(0, bar);
   std::string runway = command.value.substr(bar + 1);
@@ -54,6 +54,11 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
   result.cs = command.cs;
   result.field = command.field;
 
+  const CommandField* field = findCommandField(command.field);
+  if (!field) {  // never queued: the worker checks every field
+    result.msg = kMsgRefused;
+    return result;
+  }
   checkUnlocked("host");
   ES::CFlightPlan fp = host.FlightPlanSelect(command.cs.c_str());
   const char* cs = fp.IsValid() ? fp.GetCallsign() : nullptr;
@@ -61,35 +66,39 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
     result.msg = kMsgNotFound;
     return result;
   }
-  if (command.field == "asel") {
+  if (field->apply == CommandApply::Asel) {
     host.SetASELAircraft(fp);
     result.ok = true;
     return result;
   }
-  if (command.field == "pdc") {
+  if (field->apply == CommandApply::Pdc) {
     host.SetASELAircraft(fp);
     host.AddAlias(".pdc", command.value.c_str());
     result.ok = true;
     return result;
   }
-  if (readOnly) {
+  if (readOnly && field->changesFlight) {
     result.msg = kMsgReadOnly;
     return result;
   }
 
   ES::CFlightPlanData data = fp.GetFlightPlanData();
   ES::CFlightPlanControllerAssignedData assigned = fp.GetControllerAssignedData();
-  const std::string& f = command.field;
   const std::string& v = command.value;
   bool ok = false;
-  if (f == "squawk") ok = assigned.SetSquawk(v.c_str());
-  else if (f == "heading") ok = assigned.SetAssignedHeading(toNumber(v));
-  else if (f == "cfl") ok = assigned.SetClearedAltitude(toNumber(v));
-  else if (f == "rfl") ok = assigned.SetFinalAltitude(toNumber(v));
-  else if (f == "clearance") ok = setByScratchPad(assigned, v == "1" ? "CLEA" : "NOTC");
-  else if (f == "ground") ok = setByScratchPad(assigned, v.c_str());
-  else if (f == "route") ok = setRoute(data, v);
-  else if (f == "depproc" || f == "arrproc") ok = applyProcedure(host, data, command);
+  switch (field->apply) {
+    case CommandApply::Squawk: ok = assigned.SetSquawk(v.c_str()); break;
+    case CommandApply::Heading: ok = assigned.SetAssignedHeading(toNumber(v)); break;
+    case CommandApply::ClearedAltitude: ok = assigned.SetClearedAltitude(toNumber(v)); break;
+    case CommandApply::FinalAltitude: ok = assigned.SetFinalAltitude(toNumber(v)); break;
+    case CommandApply::Clearance: ok = setByScratchPad(assigned, v == "1" ? "CLEA" : "NOTC"); break;
+    case CommandApply::Ground: ok = setByScratchPad(assigned, v.c_str()); break;
+    case CommandApply::Route: ok = setRoute(data, v); break;
+    case CommandApply::DepartureProcedure: ok = applyProcedure(host, data, command, true); break;
+    case CommandApply::ArrivalProcedure: ok = applyProcedure(host, data, command, false); break;
+    case CommandApply::Asel:
+    case CommandApply::Pdc: break;
+  }
   result.ok = ok;
   if (!ok) result.msg = kMsgRefused;
   return result;
