@@ -26,8 +26,9 @@ constexpr int kListenBacklog = 16;
 std::string routeRequest(BridgeServer& server, const HttpRequest& request);
 // The board document with the token script put in before "</head>", or the 404 answers.
 std::string serveBoard(BridgeServer& server);
-// Sends until everything is sent or a call returns zero or an error.
-void sendAll(platform::Socket socket, std::string_view text);
+// Sends until everything is sent, a call returns zero or an error, or `clock` passes the
+// deadline (steady nanoseconds); the connection's deadline covers its whole answer.
+void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock);
 
 struct Connection {
   platform::Socket socket = platform::kInvalidSocket;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -238,6 +239,41 @@ TEST_F(Listener, UnderLoadEveryOtherClientIsAnswered) {
   EXPECT_EQ(partial.rfind("HTTP/1.1 200 OK", 0), 0u);
   ::close(stalled);
   EXPECT_EQ(lockViolations(), 0) << lastLockViolation();
+}
+
+TEST_F(Listener, ATricklingReaderLosesItsAnswerAtTheConnectionsDeadline) {
+  board = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
+  start(true);
+  int slow = ::socket(AF_INET, SOCK_STREAM, 0);
+  int small = 16384;
+  ::setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server.port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  testhttp::sendText(slow, boardRequest());
+  // Reads a little at a time, so that every send moves a few bytes and none times out.
+  std::atomic<bool> ended{false};
+  std::atomic<size_t> got{0};
+  std::thread reader([&] {
+    char buf[16384];
+    for (;;) {
+      ssize_t n = ::recv(slow, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ended = true;
+  });
+  while (got.load() == 0) std::this_thread::yield();
+  fakeNow += kMaxConnectionAgeNs + 1;
+  testhttp::Answer other = testhttp::split(testhttp::exchange(server.port, boardRequest()));
+  EXPECT_EQ(other.status, 200);
+  reader.join();
+  EXPECT_TRUE(ended.load());
+  EXPECT_LT(got.load(), board.size()) << "the slow answer is cut at the deadline";
+  ::close(slow);
 }
 
 TEST(LockCheck, CallsUnderTheLockAreRecorded) {
