@@ -5,11 +5,6 @@
 
 namespace tavrin {
 
-int64_t monotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock) {
   int timeoutMs = kSendTimeoutMs;
   while (!text.empty()) {

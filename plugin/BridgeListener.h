@@ -11,6 +11,7 @@
 #include "BridgeServer.h"
 #include "Http.h"
 #include "Platform.h"
+#include "tavrin/clock.h"
 
 namespace tavrin {
 
@@ -36,9 +37,6 @@ struct Connection {
   int64_t acceptedAt = 0;  // steady clock, nanoseconds
 };
 
-// Steady-clock nanoseconds.
-int64_t monotonicNs();
-
 class BridgeListener {
  public:
   explicit BridgeListener(BridgeServer& server);
@@ -53,7 +51,7 @@ class BridgeListener {
   void stop();
 
   // Test seams: the clock the worker reads, and what it has done so far.
-  std::function<int64_t()> clock = monotonicNs;
+  std::function<int64_t()> clock = steadyNowNs;
   size_t openConnections() const { return connectionCount.load(); }
   uint64_t passes() const { return passCount.load(); }
 

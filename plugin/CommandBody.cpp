@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Http.h"
 #include "RouteRewrite.h"
+#include "tavrin/values.h"
 
 namespace tavrin {
 
@@ -33,13 +34,6 @@ bool isPrintable(std::string_view v, size_t maxSize) {
   if (v.size() > maxSize) return false;
   for (char c : v)
     if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
-
-bool isSquawk(std::string_view v) {
-  if (v.size() != 4) return false;
-  for (char c : v)
-    if (c < '0' || c > '7') return false;
   return true;
 }
 
