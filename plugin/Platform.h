@@ -1,5 +1,5 @@
-// The plug-in's few operating system calls: Winsock, module path, shell, files and the
-// cryptographic random source on Windows; POSIX stand-ins for the native build.
+// The plug-in's few operating system calls: sockets (common/ net, each call checked against the
+// lock), module path, shell, files and the cryptographic random source; POSIX stand-ins natively.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tavrin/net.h"
+
 namespace tavrin::platform {
 
-#if defined(_WIN32)
-using Socket = uintptr_t;
-#else
-using Socket = int;
-#endif
-extern const Socket kInvalidSocket;
+using Socket = net::Socket;
+inline constexpr Socket kInvalidSocket = net::kInvalidSocket;
 
 // Between a folder and a file name in paths this module makes.
 #if defined(_WIN32)
