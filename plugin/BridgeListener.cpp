@@ -22,7 +22,10 @@ void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs,
   }
 }
 
-BridgeListener::BridgeListener(BridgeServer& bridgeServer) : server(bridgeServer) {}
+BridgeListener::BridgeListener(BridgeServer& bridgeServer) : server(bridgeServer) {
+  // No socket call may happen under the bridge lock.
+  net::setCallCheck(checkUnlocked);
+}
 
 BridgeListener::~BridgeListener() { stop(); }
 

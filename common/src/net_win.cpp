@@ -2,11 +2,22 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
+
 #include "tavrin/net.h"
 
 namespace tavrin::net {
 
 static_assert(kInvalidSocket == INVALID_SOCKET);
+
+namespace {
+std::atomic<CallCheck> callCheck{nullptr};
+void check(const char* what) {
+  if (CallCheck c = callCheck.load(std::memory_order_relaxed)) c(what);
+}
+}  // namespace
+
+void setCallCheck(CallCheck c) { callCheck = c; }
 
 bool startup() {
   WSADATA data;
@@ -15,14 +26,19 @@ bool startup() {
 
 void cleanup() { WSACleanup(); }
 
-Socket tcpSocket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+Socket tcpSocket() {
+  check("socket");
+  return ::socket(AF_INET, SOCK_STREAM, 0);
+}
 
 void setExclusiveAddress(Socket s) {
+  check("setsockopt");
   BOOL on = TRUE;
   ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort) {
+  check("bind");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<u_short>(port));
@@ -36,6 +52,7 @@ bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort) {
 }
 
 bool waitReadable(const std::vector<Socket>& sockets, std::vector<bool>& readable, int timeoutMs) {
+  check("select");
   fd_set set;
   FD_ZERO(&set);
   for (Socket s : sockets) FD_SET(s, &set);
@@ -53,18 +70,29 @@ bool waitReadable(const std::vector<Socket>& sockets, std::vector<bool>& readabl
   return true;
 }
 
-Socket acceptClient(Socket listening) { return ::accept(listening, nullptr, nullptr); }
+Socket acceptClient(Socket listening) {
+  check("accept");
+  return ::accept(listening, nullptr, nullptr);
+}
 
 void setSendTimeout(Socket s, int ms) {
+  check("setsockopt");
   DWORD value = static_cast<DWORD>(ms);
   ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-int receiveSome(Socket s, char* buffer, int size) { return ::recv(s, buffer, size, 0); }
+int receiveSome(Socket s, char* buffer, int size) {
+  check("recv");
+  return ::recv(s, buffer, size, 0);
+}
 
-int sendSome(Socket s, const char* data, int size) { return ::send(s, data, size, 0); }
+int sendSome(Socket s, const char* data, int size) {
+  check("send");
+  return ::send(s, data, size, 0);
+}
 
 void closeSocket(Socket s) {
+  check("close");
   if (s != INVALID_SOCKET) ::closesocket(s);
 }
 

@@ -244,36 +244,13 @@ TEST_F(Listener, UnderLoadEveryOtherClientIsAnswered) {
 TEST_F(Listener, ATricklingReaderLosesItsAnswerAtTheConnectionsDeadline) {
   board = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
   start(true);
-  int slow = ::socket(AF_INET, SOCK_STREAM, 0);
-  int small = 16384;
-  ::setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(server.port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  testhttp::sendText(slow, boardRequest());
-  // Reads a little at a time, so that every send moves a few bytes and none times out.
-  std::atomic<bool> ended{false};
-  std::atomic<size_t> got{0};
-  std::thread reader([&] {
-    char buf[16384];
-    for (;;) {
-      ssize_t n = ::recv(slow, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ended = true;
-  });
-  while (got.load() == 0) std::this_thread::yield();
+  testhttp::TrickleReader slow(server.port, boardRequest());
+  ASSERT_TRUE(slow.connected);
+  slow.started();
   fakeNow += kMaxConnectionAgeNs + 1;
   testhttp::Answer other = testhttp::split(testhttp::exchange(server.port, boardRequest()));
   EXPECT_EQ(other.status, 200);
-  reader.join();
-  EXPECT_TRUE(ended.load());
-  EXPECT_LT(got.load(), board.size()) << "the slow answer is cut at the deadline";
-  ::close(slow);
+  EXPECT_LT(slow.ended(), board.size()) << "the slow answer is cut at the deadline";
 }
 
 TEST(LockCheck, CallsUnderTheLockAreRecorded) {
@@ -289,4 +266,12 @@ TEST(LockCheck, CallsUnderTheLockAreRecorded) {
   EXPECT_FALSE(lockHeldHere());
   EXPECT_EQ(lockViolations(), 1);
   EXPECT_STREQ(lastLockViolation(), "stat");
+  // Socket calls of the shared loopback code are checked too, once a listener exists.
+  BridgeListener listener(server);
+  {
+    std::lock_guard<BridgeLock> hold(server.lock);
+    platform::closeSocket(platform::tcpSocket());
+  }
+  EXPECT_EQ(lockViolations(), 3);
+  EXPECT_STREQ(lastLockViolation(), "close");
 }

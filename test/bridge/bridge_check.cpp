@@ -202,31 +202,14 @@ void checkServing(const std::string& token) {
   // keeps nobody else out: the board file is made large for it.
   std::string big = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
   std::ofstream(folder / "Tavrin.html", std::ios::binary | std::ios::trunc) << big;
-  int slow = ::socket(AF_INET, SOCK_STREAM, 0);
-  int small = 16384;
-  ::setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(kPort));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  CHECK(::connect(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "trickling reader connects");
-  testhttp::sendText(slow, "GET / HTTP/1.1\r\nHost: 127.0.0.1:17852\r\n\r\n");
-  std::atomic<size_t> got{0};
-  std::thread reader([&] {
-    char buf[16384];
-    for (;;) {
-      ssize_t n = ::recv(slow, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-  while (got.load() == 0) std::this_thread::yield();
-  testhttp::Answer other = testhttp::split(http("GET", "/state?apt=CYWG", auth));
-  CHECK(other.status == 200, ("another client while one trickles: " + other.statusLine).c_str());
-  reader.join();
-  CHECK(got.load() < big.size(), "the trickling reader's answer was not cut at the deadline");
-  ::close(slow);
+  {
+    testhttp::TrickleReader slow(kPort, "GET / HTTP/1.1\r\nHost: 127.0.0.1:17852\r\n\r\n");
+    CHECK(slow.connected, "trickling reader connects");
+    slow.started();
+    testhttp::Answer other = testhttp::split(http("GET", "/state?apt=CYWG", auth));
+    CHECK(other.status == 200, ("another client while one trickles: " + other.statusLine).c_str());
+    CHECK(slow.ended() < big.size(), "the trickling reader's answer was not cut at the deadline");
+  }
   std::ofstream(folder / "Tavrin.html", std::ios::binary | std::ios::trunc) << kBoard;
 
   // The chat command's status, under the plug-in's name.

@@ -13,6 +13,11 @@ using Socket = int;
 #endif
 inline constexpr Socket kInvalidSocket = static_cast<Socket>(-1);  // INVALID_SOCKET on Windows
 
+// Called with the call's name ("recv", "send", ...) before every socket call below; the
+// plug-in's lock check hangs here. Set once, before any socket is made.
+using CallCheck = void (*)(const char* what);
+void setCallCheck(CallCheck check);
+
 // Network stack (WSAStartup 2.2 / WSACleanup; nothing to do natively).
 bool startup();
 void cleanup();
