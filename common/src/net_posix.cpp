@@ -1,24 +1,12 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "tavrin/net.h"
+#include "net_check.h"
 
 namespace tavrin::net {
-
-namespace {
-std::atomic<CallCheck> callCheck{nullptr};
-void check(const char* what) {
-  if (CallCheck c = callCheck.load(std::memory_order_relaxed)) c(what);
-}
-}  // namespace
-
-void setCallCheck(CallCheck c) { callCheck = c; }
 
 bool startup() { return true; }
 void cleanup() {}
@@ -34,20 +22,6 @@ void setExclusiveAddress(Socket s) {
   check("setsockopt");
   int on = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-}
-
-bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort) {
-  check("bind");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
-  if (::listen(s, backlog) != 0) return false;
-  socklen_t len = sizeof addr;
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
-  boundPort = ntohs(addr.sin_port);
-  return true;
 }
 
 // poll rather than select: descriptor numbers in a big process may pass FD_SETSIZE.

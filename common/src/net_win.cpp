@@ -2,22 +2,12 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <atomic>
-
 #include "tavrin/net.h"
+#include "net_check.h"
 
 namespace tavrin::net {
 
 static_assert(kInvalidSocket == INVALID_SOCKET);
-
-namespace {
-std::atomic<CallCheck> callCheck{nullptr};
-void check(const char* what) {
-  if (CallCheck c = callCheck.load(std::memory_order_relaxed)) c(what);
-}
-}  // namespace
-
-void setCallCheck(CallCheck c) { callCheck = c; }
 
 bool startup() {
   WSADATA data;
@@ -35,20 +25,6 @@ void setExclusiveAddress(Socket s) {
   check("setsockopt");
   BOOL on = TRUE;
   ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
-}
-
-bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort) {
-  check("bind");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<u_short>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
-  if (::listen(s, backlog) != 0) return false;
-  int len = sizeof addr;
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
-  boundPort = ntohs(addr.sin_port);
-  return true;
 }
 
 bool waitReadable(const std::vector<Socket>& sockets, std::vector<bool>& readable, int timeoutMs) {
