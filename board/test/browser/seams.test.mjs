@@ -8,8 +8,6 @@ const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld',
   'layoutChanged',
   'brkBays',
-  'wakeMoved', 'wakeRunning', 'wakeBlock', 'wakeText', 'wakeOvershoot', 'rwyTraffic', 'rwyTrafficText', 'holdShort',
-  'openHoldMap', 'repaintMarks',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',

@@ -26,4 +26,5 @@ probe.hooks = hooks;
 probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.hooks = hooks;
 window.__probe = probe;

@@ -7,6 +7,8 @@
 #include "tavrin/sim/Host.h"
 #include "tavrin/values.h"
 
+#include "PlugInCalls.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -536,7 +538,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
       *f = copy;
       if (plugIn_) {
         try {
-          plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
+          plugInCalls::flightDataUpdate(plugIn_, handleOf(*f));
         } catch (...) {
           ++escapedExceptions;
         }
@@ -617,7 +619,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
     if (!found) return fail(400, "unknown runway");
     if (plugIn_) {
       try {
-        plugIn_->OnAirportRunwayActivityChanged();
+        plugInCalls::runwaysChanged(plugIn_);
       } catch (...) {
         ++escapedExceptions;
       }
