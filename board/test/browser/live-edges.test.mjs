@@ -496,3 +496,15 @@ test('a page without Web Crypto does not connect', async () => {
   assert.equal(b.sent(), 0);
   await b.context.close();
 });
+
+test('storage that refuses the record does not stop the connection', async () => {
+  script = () => ({ body: syncReply() });
+  const b = await board({ init: () => {
+    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+  } });
+  await connect(b);
+  assert.equal(await b.sync('l.sync.state'), 'on');
+  assert.equal(await b.page.evaluate(() => localStorage.getItem('czwg-sync-v1')), null);
+  await pauseIs(b, 1000);
+  await b.context.close();
+});
