@@ -1,7 +1,7 @@
+#include "Win.h"
 #include <commctrl.h>
 #include <shobjidl.h>
 
-#include "Win.h"
 
 namespace setup {
 

@@ -1,8 +1,8 @@
+#include "Win.h"
 #include <shellapi.h>
 #include <shobjidl.h>
 
 #include "Paths.h"
-#include "Win.h"
 
 namespace setup {
 

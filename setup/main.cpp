@@ -1,9 +1,9 @@
 // Tavrin-Setup.exe: installs the suite for the current user, or removes it ("/uninstall").
+#include "Win.h"
 #include <objbase.h>
 #include <shellapi.h>
 
 #include "Setup.h"
-#include "Win.h"
 #include "tavrin/release.h"
 
 namespace {
