@@ -43,8 +43,14 @@ void dataFolders() {
       {"the new folder is newer", true, true, t0, t0 + day, "new"},
       {"only the new folder", false, true, 0, t0, "new"},
   };
+  // Wine's Recycle Bin is the freedesktop trash under XDG_DATA_HOME.
+  wchar_t xdg[1024] = {};
+  GetEnvironmentVariableW(L"XDG_DATA_HOME", xdg, 1024);
+  std::wstring trash = std::wstring(L"Z:") + xdg + L"/Trash/files";
+  for (wchar_t& ch : trash) ch = ch == L'/' ? L'\\' : ch;
   int i = 0;
   for (const Case& c : cases) {
+    const size_t binned = t::names(trash).size();
     const std::wstring local = base + L"\\local" + std::to_wstring(++i);
     CreateDirectoryW(local.c_str(), nullptr);
     if (c.hasOld) dataFolder(local + L"\\Quenby", "old", c.oldTime);
@@ -54,6 +60,8 @@ void dataFolders() {
           t::read(local + L"\\Tavrin" + kStorage).c_str());
     CHECK(t::read(local + L"\\Tavrin\\window.dat") == std::string(44, 'p'), "%s: window.dat", c.name);
     CHECK(!t::exists(local + L"\\Quenby"), "%s: the old folder stayed", c.name);
+    CHECK(t::names(trash).size() == binned + (c.hasOld && c.hasNew ? 1 : 0), "%s: Recycle Bin holds %u, had %u", c.name,
+          static_cast<unsigned>(t::names(trash).size()), static_cast<unsigned>(binned));
   }
   // A data folder held open by another program stays where it is and is used there.
   const std::wstring local = base + L"\\held";

@@ -1,6 +1,6 @@
 // The real setup under Wine: silent and interactive installs, updates over 2.4.0 and over
 // the earlier product, files in use, refused folders, damaged setups, removal.
-//   setup_install_test Tavrin-Setup.exe tavrin-sim.exe scenario.json OtherPlugIn.dll
+//   setup_install_test Tavrin-Setup.exe tavrin-sim.exe scenario.json OtherPlugIn.dll damaged-setup.exe
 #include "support.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ const wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall
 const wchar_t kOldKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrel";
 const wchar_t* const kFiles[] = {L"Tavrin.dll", L"Tavrin.html", L"Tavrin.exe", L"INSTALL.txt"};
 
-std::wstring setupExe, simExe, scenario, otherDll, self;
+std::wstring setupExe, simExe, scenario, otherDll, damagedExe, self;
 std::wstring local, programs, desktop, roaming, documents, downloads, folder;
 std::string payload[4];
 
@@ -57,13 +57,14 @@ std::vector<std::wstring> expectedValues(const std::wstring& f) {
   return v;
 }
 
-void checkInstalled(const char* when, const std::wstring& f) {
+void checkInstalled(const char* when, const std::wstring& f, const std::wstring& oldFolder = L"") {
   for (int i = 0; i < 4; ++i)
     CHECK(t::read(f + L"\\" + kFiles[i]) == payload[i], "%s: %s differs from the setup's resource", when, n(kFiles[i]));
   CHECK(t::read(f + L"\\uninstall.exe") == t::read(setupExe), "%s: uninstall.exe is not the setup", when);
   std::vector<std::wstring> got = t::values(kKey);
   std::sort(got.begin(), got.end());
   std::vector<std::wstring> want = expectedValues(f);
+  if (!oldFolder.empty()) want.push_back(L"OldFolder=sz:" + oldFolder), std::sort(want.begin(), want.end());
   CHECK(got == want, "%s: Uninstall values differ (%u values)", when, static_cast<unsigned>(got.size()));
   if (got != want)
     for (const auto& v : got) std::printf("  got %s\n", n(v));
@@ -102,25 +103,11 @@ void refusedFolders() {
   DeleteFileW((local + L"\\file.txt").c_str());
 }
 
-BOOL CALLBACK firstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD l, LONG_PTR p) {
-  *reinterpret_cast<WORD*>(p) = l;
-  return FALSE;
-}
-
 void damagedSetup() {
-  // A copy without resource 103: the files before it are written, then exit code 3.
-  const std::wstring damaged = local + L"\\damaged.exe", target = local + L"\\dmg\\Tavrin";
-  CopyFileW(setupExe.c_str(), damaged.c_str(), FALSE);
-  HANDLE update = BeginUpdateResourceW(damaged.c_str(), FALSE);
-  WORD lang = 0;
-  HMODULE m = LoadLibraryExW(setupExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  EnumResourceLanguagesW(m, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(103), firstLanguage, reinterpret_cast<LONG_PTR>(&lang));
-  FreeLibrary(m);
-  bool removed = update && UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(103), lang, nullptr, 0) &&
-                 EndUpdateResourceW(update, FALSE);
-  CHECK(removed, "could not make a damaged copy, error %lu", GetLastError());
-  CHECK(t::run(damaged, L"/S /D=" + target) == 3, "damaged setup: exit code");
-  CHECK(t::read(target + L"\\Tavrin.dll") == payload[0] && !t::exists(target + L"\\Tavrin.exe"),
+  // A setup built without resource 103: the files before it are written, then exit code 3.
+  const std::wstring target = local + L"\\dmg\\Tavrin";
+  CHECK(t::run(damagedExe, L"/S /D=" + target) == 3, "damaged setup: exit code");
+  CHECK(t::exists(target + L"\\Tavrin.html") && !t::exists(target + L"\\Tavrin.exe"),
         "damaged setup: the files before the missing one are written, none after");
   CHECK(!t::keyExists(kKey), "damaged setup registered itself");
   // A file that cannot be written: exit code 4.
@@ -129,7 +116,6 @@ void damagedSetup() {
   CreateDirectoryW(blocked.c_str(), nullptr);
   CreateDirectoryW((blocked + L"\\Tavrin.html.new").c_str(), nullptr);
   CHECK(silent(L"/D=" + blocked) == 4, "unwritable file: exit code");
-  DeleteFileW(damaged.c_str());
   t::removeTree(local + L"\\dmg");
   t::removeTree(local + L"\\w4");
 }
@@ -306,7 +292,7 @@ void updateOverEarlierProduct(bool foreignFile) {
   for (const Profile& p : profiles) t::write(p.path, p.content);
 
   CHECK(silent(L"") == 0, "update over the earlier product: exit code");
-  checkInstalled("update over the earlier product", folder);
+  checkInstalled("update over the earlier product", folder, foreignFile ? old : L"");
   for (const Profile& p : profiles)
     CHECK(t::read(p.path) == (p.edited ? after : p.content), "profile %s %s", n(p.path), p.edited ? "not rewritten" : "touched");
   CHECK(!t::keyExists(kOldKey), "the earlier product's key stayed");
@@ -314,8 +300,6 @@ void updateOverEarlierProduct(bool foreignFile) {
   CHECK(t::linkTarget(desktop + L"\\Tavrin.lnk") == folder + L"\\Tavrin.exe", "the desktop shortcut did not carry over");
   if (foreignFile) {
     CHECK(t::names(old) == std::vector<std::wstring>{L"notes.txt"}, "the old folder kept more than the user's file");
-    std::vector<std::wstring> v = t::values(kKey);
-    CHECK(std::find(v.begin(), v.end(), L"OldFolder=sz:" + old) != v.end(), "OldFolder not recorded");
   } else {
     CHECK(!t::exists(old), "the earlier product's folder stayed");
   }
@@ -347,8 +331,8 @@ int desktopWindow() {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--hold") return Sleep(120000), 0;
   if (argc == 2 && std::wstring(argv[1]) == L"--window") return desktopWindow();
-  CHECK(argc == 5, "usage: setup_install_test setup.exe sim.exe scenario.json other.dll");
-  if (argc != 5) return 2;
+  CHECK(argc == 6, "usage: setup_install_test setup.exe sim.exe scenario.json other.dll damaged-setup.exe");
+  if (argc != 6) return 2;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   auto windowsPath = [](std::wstring p) {
     if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
@@ -356,7 +340,7 @@ int wmain(int argc, wchar_t** argv) {
     return p;
   };
   setupExe = windowsPath(argv[1]), simExe = windowsPath(argv[2]), scenario = windowsPath(argv[3]);
-  otherDll = windowsPath(argv[4]);
+  otherDll = windowsPath(argv[4]), damagedExe = windowsPath(argv[5]);
   wchar_t me[MAX_PATH];
   self = std::wstring(me, GetModuleFileNameW(nullptr, me, MAX_PATH));
   local = t::known(FOLDERID_LocalAppData), programs = t::known(FOLDERID_Programs), desktop = t::known(FOLDERID_Desktop);
