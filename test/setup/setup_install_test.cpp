@@ -331,6 +331,11 @@ int desktopWindow() {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--hold") return Sleep(120000), 0;
   if (argc == 2 && std::wstring(argv[1]) == L"--window") return desktopWindow();
+  // For looking at the dialogs: waits for one that shows a text and presses a button.
+  if (argc == 4 && std::wstring(argv[1]) == L"--press") {
+    HWND d = t::waitDialog(0, argv[2], 60000);
+    return d && t::press(d, argv[3]) ? 0 : 1;
+  }
   CHECK(argc == 6, "usage: setup_install_test setup.exe sim.exe scenario.json other.dll damaged-setup.exe");
   if (argc != 6) return 2;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -208,7 +208,7 @@ inline BOOL CALLBACK matchDialog(HWND w, LPARAM l) {
   GetWindowThreadProcessId(w, &p);
   wchar_t title[64] = {};
   GetWindowTextW(w, title, 64);
-  if (p == f->pid && std::wstring(title) == L"Tavrin Setup" && IsWindowVisible(w) &&
+  if ((f->pid == 0 || p == f->pid) && std::wstring(title) == L"Tavrin Setup" && IsWindowVisible(w) &&
       texts(w).find(*f->text) != std::wstring::npos) {
     f->found = w;
     return FALSE;
@@ -216,7 +216,7 @@ inline BOOL CALLBACK matchDialog(HWND w, LPARAM l) {
   return TRUE;
 }
 
-// The setup's task dialog of process pid whose controls mention text, waiting up to ms.
+// The setup's task dialog of process pid (0: any) whose controls mention text, waiting up to ms.
 inline HWND waitDialog(DWORD pid, const std::wstring& text, DWORD ms = 20000) {
   for (DWORD waited = 0; waited < ms; waited += 100) {
     DialogSearch search{pid, &text, nullptr};
