@@ -29,7 +29,11 @@ Loser pickLoser(uint64_t oldNewest, uint64_t newNewest) {
 }
 
 bool isOtherFolder(const std::wstring& oldFolder, const std::wstring& programFolder) {
-  return !oldFolder.empty() && !sameName(oldFolder, programFolder);
+  auto bare = [](std::wstring f) {
+    while (f.size() > 3 && f.back() == L'\\') f.pop_back();
+    return f;
+  };
+  return !oldFolder.empty() && !sameName(bare(oldFolder), bare(programFolder));
 }
 
 const std::vector<std::wstring>& oldFilePatterns() {

@@ -84,7 +84,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   // 5-6: close what runs from there, make the folder.
   closeDesktopWindows(folder);
   closeDesktopWindows(previous);
-  if (!oldLocation.empty() && !sameText(oldLocation, previous)) closeDesktopWindows(oldLocation);
+  if (!oldLocation.empty() && !sameFolder(oldLocation, previous)) closeDesktopWindows(oldLocation);
   const std::wstring windows = windowsFolder();
   // The system's own folders are never an install folder.
   int made = !windows.empty() && isInside(folder, windows) ? ERROR_ACCESS_DENIED
@@ -126,8 +126,8 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   if (!oldLocation.empty()) oldPlugins.push_back(joinPath(oldLocation, L"Ostrel.dll"));
   updateProfiles(oldPlugins, plugin);
   cleanOldFiles(ops, folder, false, self);
-  if (!sameText(previous, folder)) cleanOldFiles(ops, previous, true, self);
-  if (!oldLocation.empty() && !sameText(oldLocation, folder) && !sameText(oldLocation, previous))
+  if (!sameFolder(previous, folder)) cleanOldFiles(ops, previous, true, self);
+  if (!oldLocation.empty() && !sameFolder(oldLocation, folder) && !sameFolder(oldLocation, previous))
     cleanOldFiles(ops, oldLocation, true, self);
   deleteUninstallKey(kOstrelKey);
 
@@ -146,7 +146,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   refreshShellIcons();
 
   // 15: the Uninstall key.
-  const bool keepOld = !previous.empty() && !sameText(previous, folder) && pathExists(previous);
+  const bool keepOld = !previous.empty() && !sameFolder(previous, folder) && pathExists(previous);
   writeUninstallKey(folder, release, bytes, keepOld ? previous : std::wstring());
 
   // 16: how to load the plug-in.

@@ -40,6 +40,10 @@ std::wstring folderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+bool sameFolder(const std::wstring& a, const std::wstring& b) {
+  return sameText(stripTrailingSlashes(a), stripTrailingSlashes(b));
+}
+
 bool isInside(const std::wstring& path, const std::wstring& root) {
   std::wstring r = stripTrailingSlashes(root), p = stripTrailingSlashes(path);
   if (r.empty() || p.size() < r.size()) return false;

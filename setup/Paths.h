@@ -16,6 +16,8 @@ std::wstring lastComponent(const std::wstring& path);
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name);
 // The folder part of a file path (empty when there is no backslash).
 std::wstring folderOf(const std::wstring& path);
+// The same folder, written with or without trailing backslashes, in any letter case.
+bool sameFolder(const std::wstring& a, const std::wstring& b);
 // True when path is root itself or lies inside it (ignoring case).
 bool isInside(const std::wstring& path, const std::wstring& root);
 

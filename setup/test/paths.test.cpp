@@ -48,6 +48,13 @@ TEST(CommandLine, EveryArgumentInOrder) {
   }
 }
 
+TEST(Folders, SameFolderWrittenAnotherWay) {
+  EXPECT_TRUE(sameFolder(L"C:\\Apps\\Tavrin\\", L"c:\\apps\\TAVRIN"));
+  EXPECT_TRUE(sameFolder(L"C:\\", L"C:\\\\"));
+  EXPECT_FALSE(sameFolder(L"C:\\Apps\\Tavrin", L"C:\\Apps\\Tavrin2"));
+  EXPECT_FALSE(sameFolder(L"C:\\Apps\\Tavrin", L"C:\\Apps"));
+}
+
 TEST(Folders, InsideAFolderIgnoringCase) {
   EXPECT_TRUE(isInside(L"C:\\Windows\\Tavrin", L"c:\\windows"));
   EXPECT_TRUE(isInside(L"C:\\WINDOWS\\System32\\Tavrin", L"C:\\Windows\\"));

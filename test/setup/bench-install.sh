@@ -23,7 +23,7 @@ for i in $(seq 1 "$runs"); do
   wine "$setup" /S
   rc=$?
   end=$(date +%s.%N)
-  t=$(echo "$end - $start" | bc)
+  t=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
   kind=$([ "$i" -eq 1 ] && echo "first install" || echo "update")
   printf 'run %d (%s): %.3f s, exit code %d\n' "$i" "$kind" "$t" "$rc"
   times+=("$t")

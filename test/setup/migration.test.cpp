@@ -22,4 +22,6 @@ TEST(Migration, RecordedFolderIsCleanedOnlyWhenItIsAnotherOne) {
   EXPECT_TRUE(isOtherFolder(L"C:\\Games\\Ostrel", L"C:\\Apps\\Tavrin"));
   EXPECT_FALSE(isOtherFolder(L"c:\\APPS\\tavrin", L"C:\\Apps\\Tavrin"));
   EXPECT_FALSE(isOtherFolder(L"", L"C:\\Apps\\Tavrin"));
+  EXPECT_FALSE(isOtherFolder(L"C:\\Apps\\Tavrin\\", L"C:\\Apps\\Tavrin"));
+  EXPECT_FALSE(isOtherFolder(L"c:\\apps\\tavrin\\\\", L"C:\\Apps\\Tavrin"));
 }

@@ -141,6 +141,13 @@ void updateOver240() {
   CHECK(left.size() == 5, "update over 2.4.0: leftovers stayed (%u files)", static_cast<unsigned>(left.size()));
 }
 
+void recordedFolderWithBackslash() {
+  // The recorded folder written another way is still this folder: nothing of it is cleaned away.
+  t::setString(kKey, L"InstallLocation", folder + L"\\");
+  CHECK(silent(L"") == 0, "update over a recorded folder with a backslash: exit code");
+  checkInstalled("update over a recorded folder with a backslash", folder);
+}
+
 void updateWhileInUse() {
   // A desktop window of the install folder is asked to close and the file is replaced.
   CopyFileW(self.c_str(), (folder + L"\\Tavrin.exe").c_str(), FALSE);
@@ -362,6 +369,7 @@ int wmain(int argc, wchar_t** argv) {
       {"damaged setup", damagedSetup},
       {"fresh silent install", freshSilentInstall},
       {"update over 2.4.0", updateOver240},
+      {"recorded folder with a backslash", recordedFolderWithBackslash},
       {"update while in use", updateWhileInUse},
       {"interactive install", interactiveInstall},
       {"run after install", runAfterInstall},
