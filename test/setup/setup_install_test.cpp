@@ -264,15 +264,18 @@ void uninstallFromElsewhere() {
   CHECK(!t::exists(folder), "removal from elsewhere left the folder");
 }
 
-void updateOverEarlierProduct(bool foreignFile) {
+void updateOverEarlierProduct(bool foreignFile, bool byCommandLine) {
   resetAll();
   const std::wstring old = local + L"\\Programs\\Ostrel";
   for (const wchar_t* f : {L"Ostrel.dll", L"Ostrel.html", L"Zentor-SIM.exe", L"INSTALL.txt", L"uninstall.exe",
                            L"Ostrel.dll.old5", L"INSTALL.txt.bak"})
     t::write(old + L"\\" + f, "earlier product");
   if (foreignFile) t::write(old + L"\\notes.txt", "mine");
-  t::setString(kOldKey, L"InstallLocation", old);
-  t::setString(kOldKey, L"DisplayVersion", L"1.9.2");
+  // Found through the earlier product's key, or named on the command line as its folder.
+  if (!byCommandLine) {
+    t::setString(kOldKey, L"InstallLocation", old);
+    t::setString(kOldKey, L"DisplayVersion", L"1.9.2");
+  }
   t::write(desktop + L"\\Ostrel.lnk", "link");
   t::write(programs + L"\\Ostrel.lnk", "link");
 
@@ -298,7 +301,7 @@ void updateOverEarlierProduct(bool foreignFile) {
   };
   for (const Profile& p : profiles) t::write(p.path, p.content);
 
-  CHECK(silent(L"") == 0, "update over the earlier product: exit code");
+  CHECK(silent(byCommandLine ? L"\"/D=" + old + L"\"" : L"") == 0, "update over the earlier product: exit code");
   checkInstalled("update over the earlier product", folder, foreignFile ? old : L"");
   for (const Profile& p : profiles)
     CHECK(t::read(p.path) == (p.edited ? after : p.content), "profile %s %s", n(p.path), p.edited ? "not rewritten" : "touched");
@@ -375,8 +378,9 @@ int wmain(int argc, wchar_t** argv) {
       {"run after install", runAfterInstall},
       {"uninstall with a file in use", uninstallWithFileInUse},
       {"uninstall from elsewhere", uninstallFromElsewhere},
-      {"update over the earlier product", [] { updateOverEarlierProduct(false); }},
-      {"update over the earlier product, folder kept", [] { updateOverEarlierProduct(true); }},
+      {"update over the earlier product", [] { updateOverEarlierProduct(false, false); }},
+      {"update over the earlier product, folder kept", [] { updateOverEarlierProduct(true, false); }},
+      {"update into the earlier product's folder named by /D=", [] { updateOverEarlierProduct(false, true); }},
   };
   for (const Step& s : steps) {
     std::printf("-- %s\n", s.name);
