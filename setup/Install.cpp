@@ -87,7 +87,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   if (!oldLocation.empty() && !sameFolder(oldLocation, previous)) closeDesktopWindows(oldLocation);
   const std::wstring windows = windowsFolder();
   // The system's own folders are never an install folder.
-  int made = !windows.empty() && isInside(folder, windows) ? ERROR_ACCESS_DENIED
+  int made = !windows.empty() && isInside(fullPath(folder), windows) ? ERROR_ACCESS_DENIED
                                                           : SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
     showError(L"Tavrin could not be installed", folderErrorContent(folder, systemErrorText(static_cast<unsigned long>(made))),

@@ -45,7 +45,12 @@ bool sameFolder(const std::wstring& a, const std::wstring& b) {
 }
 
 bool isInside(const std::wstring& path, const std::wstring& root) {
-  std::wstring r = stripTrailingSlashes(root), p = stripTrailingSlashes(path);
+  auto backslashed = [](std::wstring s) {
+    for (wchar_t& c : s)
+      if (c == L'/') c = L'\\';
+    return stripTrailingSlashes(std::move(s));
+  };
+  std::wstring r = backslashed(root), p = backslashed(path);
   if (r.empty() || p.size() < r.size()) return false;
   if (!sameText(p.substr(0, r.size()), r)) return false;
   return p.size() == r.size() || p[r.size()] == L'\\' || r.back() == L'\\';

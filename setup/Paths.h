@@ -18,7 +18,7 @@ std::wstring joinPath(const std::wstring& folder, const std::wstring& name);
 std::wstring folderOf(const std::wstring& path);
 // The same folder, written with or without trailing backslashes, in any letter case.
 bool sameFolder(const std::wstring& a, const std::wstring& b);
-// True when path is root itself or lies inside it (ignoring case).
+// True when path is root itself or lies inside it (ignoring case; "/" counts as "\").
 bool isInside(const std::wstring& path, const std::wstring& root);
 
 // Always a folder named Tavrin: "X\Tavrin" stays, "X\Ostrel" becomes "X\Tavrin", anything

@@ -28,6 +28,8 @@ class WinFileOps : public FileOps {
 bool pathExists(const std::wstring& path);
 bool fileExists(const std::wstring& path);
 std::wstring ownPath();
+// The absolute form of a path, with "." and ".." resolved (the path itself when that fails).
+std::wstring fullPath(const std::wstring& path);
 std::wstring systemErrorText(unsigned long error);
 // Points EuroScope profiles that name an old plug-in path at the new one.
 void updateProfiles(std::vector<std::wstring> oldPaths, const std::wstring& newPath);

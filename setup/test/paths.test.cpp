@@ -63,6 +63,7 @@ TEST(Folders, InsideAFolderIgnoringCase) {
   EXPECT_FALSE(isInside(L"D:\\Windows\\Tavrin", L"C:\\Windows"));
   EXPECT_FALSE(isInside(L"C:\\Win", L"C:\\Windows"));
   EXPECT_FALSE(isInside(L"C:\\Tavrin", L""));
+  EXPECT_TRUE(isInside(L"C:/Windows/System32/Tavrin", L"C:\\Windows"));
 }
 
 TEST(SelfDelete, QuotesBothPaths) {

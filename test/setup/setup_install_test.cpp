@@ -91,6 +91,9 @@ void refusedFolders() {
   } cases[] = {
       {L"/D=C:\\windows\\system32", 2, L"C:\\windows\\system32\\Tavrin"},
       {L"/D=C:\\WINDOWS", 2, L"C:\\windows\\Tavrin"},
+      {L"/D=C:/windows/system32", 2, L"C:\\windows\\system32\\Tavrin"},
+      {L"/D=C:\\users\\..\\windows\\.\\fonts", 2, L"C:\\windows\\fonts\\Tavrin"},
+      {L"/D=relative\\folder", 2, L"relative"},
       {L"/D=Q:\\nowhere", 2, L"Q:\\nowhere"},
       {L"\"/D=" + local + L"\\file.txt\\sub\"", 2, local + L"\\file.txt\\sub"},
   };
