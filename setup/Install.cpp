@@ -39,7 +39,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   WinFileOps ops;
   const std::wstring self = ownPath();
 
-  // 1-2: what is installed, and where.
+  // What is installed, and where.
   const std::wstring oldLocation = readRegString(kOstrelKey, L"InstallLocation");
   std::wstring installed = readRegString(kTavrinKey, L"DisplayVersion");
   if (installed.empty()) installed = readRegString(kOstrelKey, L"DisplayVersion");
@@ -52,7 +52,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   }
   std::wstring folder = normaliseInstallFolder(previous);
 
-  // 3: a silent update keeps the desktop shortcut as the user had it.
+  // A silent update keeps the desktop shortcut as the user had it.
   const std::wstring desktop = knownFolder(FOLDERID_Desktop);
   bool desktopShortcut = true;
   if (options.silent && (!installed.empty() || fileExists(joinPath(previous, L"Zentor-SIM.exe")) ||
@@ -60,7 +60,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
     desktopShortcut = !desktop.empty() && (fileExists(joinPath(desktop, L"Tavrin.lnk")) ||
                                            fileExists(joinPath(desktop, L"Ostrel.lnk")));
 
-  // 4: the first dialog.
+  // The first dialog.
   if (!options.silent) {
     for (;;) {
       Dialog d{firstInstruction(installed, release), firstContent(folder),
@@ -81,7 +81,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   out.pastFirstDialog = true;
   out.folder = folder;
 
-  // 5-6: close what runs from there, make the folder.
+  // Close what runs from there, make the folder.
   closeDesktopWindows(folder);
   closeDesktopWindows(previous);
   if (!oldLocation.empty() && !sameFolder(oldLocation, previous)) closeDesktopWindows(oldLocation);
@@ -96,7 +96,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
     return out;
   }
 
-  // 7-8: the files.
+  // The files.
   deleteLeftovers(ops, folder);
   bool replacedInUse = false;
   uint64_t bytes = 0;
@@ -118,7 +118,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
     bytes += data.size();
   }
 
-  // 9-12: the uninstaller, EuroScope's profiles, what earlier versions left.
+  // The uninstaller, EuroScope's profiles, what earlier versions left.
   const std::wstring uninstaller = joinPath(folder, L"uninstall.exe");
   if (!self.empty() && !sameText(self, uninstaller)) CopyFileW(self.c_str(), uninstaller.c_str(), FALSE);
   const std::wstring plugin = joinPath(folder, L"Tavrin.dll");
@@ -131,7 +131,7 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
     cleanOldFiles(ops, oldLocation, true, self);
   deleteUninstallKey(kOstrelKey);
 
-  // 13-14: shortcuts, and the shell told.
+  // Shortcuts, and the shell told.
   const std::wstring programs = knownFolder(FOLDERID_Programs);
   std::vector<std::wstring> changed{joinPath(folder, L"Tavrin.exe")};
   for (const std::wstring& place : {programs, desktop})
@@ -145,11 +145,11 @@ InstallOutcome install(const Options& options, const std::wstring& release) {
   notifyShell(changed);
   refreshShellIcons();
 
-  // 15: the Uninstall key.
+  // The Uninstall key.
   const bool keepOld = !previous.empty() && !sameFolder(previous, folder) && pathExists(previous);
   writeUninstallKey(folder, release, bytes, keepOld ? previous : std::wstring());
 
-  // 16: how to load the plug-in.
+  // How to load the plug-in.
   if (!options.silent) {
     Dialog d{lastInstruction(release), lastContent(plugin, replacedInUse, release),
              {{kCopyPath, L"Copy plug-in path"}, {kOpenFolder, L"Open the folder"}}, TDCBF_CLOSE_BUTTON};
