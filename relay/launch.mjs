@@ -14,9 +14,9 @@ export function relayBinary() {
   return path;
 }
 
-export function startRelay({ settings, data, port = 0 }) {
+export function startRelay({ settings, data, port = 0, env = {} }) {
   const child = spawn(relayBinary(), ['--settings', settings, '--data', data, '--port', String(port)],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let out = '';
   child.stderr.on('data', d => { out += d; });
   const exited = new Promise(ok => child.once('exit', (code, signal) => ok({ code, signal })));

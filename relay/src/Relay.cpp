@@ -56,6 +56,11 @@ void Relay::committed(const std::vector<Write> &writes) {
 void Relay::stopWrites() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
+  // When each room was last used outlives the stop, so pruning after a restart is fair.
+  std::vector<Write> writes;
+  for (auto &[name, room] : rooms_)
+    if (room.used != room.usedSaved) writes.push_back({Write::Used, name, {}, {}, {}, 0, 0, room.used});
+  if (!writes.empty()) store_.enqueue(std::move(writes));
 }
 
 size_t Relay::rooms() {

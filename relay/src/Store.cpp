@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,6 +31,7 @@ std::string column(sqlite3_stmt *s, int i) {
 }  // namespace
 
 Store::Store(const std::string &dir) {
+  if (const char *pause = std::getenv("TAVRIN_RELAY_COMMIT_PAUSE_MS")) pauseMs_ = std::atoi(pause);
   std::filesystem::create_directories(dir);
   auto path = (std::filesystem::path(dir) / "relay.sqlite").string();
   try {
@@ -181,6 +183,8 @@ void Store::run() {
       busy_ = true;
       busySince_ = batches.front().queued;
     }
+    // Stands for a slow disk in tests, so that changes wait in memory while a commit runs.
+    if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
     bool ok = commit(batches);
     if (ok && committed_) {
       std::vector<Write> all;

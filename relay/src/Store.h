@@ -80,6 +80,7 @@ class Store {
   std::deque<Batch> queue_;
   Clock::time_point busySince_{};
   bool busy_ = false, stopping_ = false;
+  int pauseMs_ = 0;
   std::thread writer_;
 };
 

@@ -40,8 +40,8 @@ export function writeSettings(dir, extra = {}) {
   }));
 }
 
-export async function start(dir) {
-  const relay = await startRelay({ settings: join(dir, 'settings.json'), data: join(dir, 'data') });
+export async function start(dir, env = {}) {
+  const relay = await startRelay({ settings: join(dir, 'settings.json'), data: join(dir, 'data'), env });
   running.add(relay);
   relay.exited.then(() => running.delete(relay));
   return relay;
