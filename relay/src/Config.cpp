@@ -90,6 +90,11 @@ Config loadConfig(const std::string &path) {
     if (!s["RELAY_TRUST_PROXY"].is_boolean()) bad(path, "RELAY_TRUST_PROXY must be true or false");
     c.trustProxy = s["RELAY_TRUST_PROXY"].get<bool>();
   }
+  if (s.contains("RELAY_DISK_SYNC")) {
+    auto v = s["RELAY_DISK_SYNC"];
+    if (!v.is_string() || (v != "full" && v != "normal")) bad(path, "RELAY_DISK_SYNC must be \"full\" or \"normal\"");
+    c.syncFull = v == "full";
+  }
   number(s, path, "RELAY_MAX_BODY_KB", c.maxBody, 16, 65536, 1024);
   number(s, path, "RELAY_MAX_REPLY_KB", c.maxReply, 64, 65536, 1024);
   number(s, path, "RELAY_MAX_VALUES", c.maxValues, 1, 1e7);

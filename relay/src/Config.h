@@ -30,6 +30,7 @@ struct Config {
   size_t threads = 512;
   int64_t shedMs = 2000;
   int64_t waitMs = 1000;
+  bool syncFull = true;        // every commit flushed to the disk, not only handed to the system
 };
 
 // Reads the file; a missing or invalid key is an error with its name.

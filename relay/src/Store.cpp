@@ -30,7 +30,7 @@ std::string column(sqlite3_stmt *s, int i) {
 
 }  // namespace
 
-Store::Store(const std::string &dir) {
+Store::Store(const std::string &dir, bool syncFull) : syncFull_(syncFull) {
   if (const char *pause = std::getenv("TAVRIN_RELAY_COMMIT_PAUSE_MS")) pauseMs_ = std::atoi(pause);
   std::filesystem::create_directories(dir);
   auto path = (std::filesystem::path(dir) / "relay.sqlite").string();
@@ -66,8 +66,9 @@ void Store::open(const std::string &path) {
     throw Failure(db_ ? sqlite3_errmsg(db_) : "cannot open");
   sqlite3_busy_timeout(db_, 2000);
   exec("PRAGMA journal_mode=WAL");
-  // Every commit reaches the disk before its changes are answered.
-  exec("PRAGMA synchronous=FULL");
+  // FULL: every commit reaches the disk before its changes are answered. NORMAL: it reaches
+  // the system, which outlives the relay (kill -9), not a power cut.
+  exec(syncFull_ ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   exec(kSchema);
   sqlite3_stmt *check = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) throw Failure(sqlite3_errmsg(db_));

@@ -43,7 +43,7 @@ class Store {
   using Clock = std::chrono::steady_clock;
   // Opens the store in `dir`; a file that is not a readable store is renamed aside and a
   // new one begun (`notice` then says so).
-  explicit Store(const std::string &dir);
+  explicit Store(const std::string &dir, bool syncFull = true);
   ~Store();
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
@@ -67,6 +67,7 @@ class Store {
     Clock::time_point queued;
   };
   void open(const std::string &path);
+  bool syncFull_;
   void exec(const char *sql);
   void run();
   bool commit(std::deque<Batch> &batches);

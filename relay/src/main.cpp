@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
 
   std::unique_ptr<relay::Store> store;
   try {
-    store = std::make_unique<relay::Store>(data);
+    store = std::make_unique<relay::Store>(data, config.syncFull);
   } catch (const std::exception &e) {
     fail(std::string("cannot open the store in ") + data + ": " + e.what());
   }
