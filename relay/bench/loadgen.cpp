@@ -198,7 +198,7 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < conns; ++i) {
       if (cs[i].busy && now - cs[i].started > std::chrono::seconds(8)) {
         // Past the board's time limit: the board gives up and so do we.
-        if (measuring && cs[i].due >= warm) ++timeouts;
+        if (measuring) ++timeouts;
         shut(i), open(i);
       }
     }
@@ -252,7 +252,9 @@ int main(int argc, char **argv) {
               pct(0.99), lat.empty() ? 0.0 : lat.back(), pid > 0 ? 100 * cpu / seconds : 0.0, timeouts, errors);
   for (auto &[s, n] : statuses)
     if (s != 200) std::printf(" status%d=%ld", s, n);
-  std::printf(" unsent_at_end=%zu\n", ready.size());
+  size_t inFlight = 0;
+  for (auto &c : cs) inFlight += c.busy;
+  std::printf(" waiting_at_end=%zu\n", ready.size() + inFlight);
   (void)sentTotal;
   return 0;
 }

@@ -34,6 +34,7 @@ Store::Store(const std::string &dir, bool syncFull) : syncFull_(syncFull) {
   if (const char *pause = std::getenv("TAVRIN_RELAY_COMMIT_PAUSE_MS")) pauseMs_ = std::atoi(pause);
   std::filesystem::create_directories(dir);
   auto path = (std::filesystem::path(dir) / "relay.sqlite").string();
+  path_ = path;
   try {
     open(path);
   } catch (const Failure &e) {
@@ -70,6 +71,8 @@ void Store::open(const std::string &path) {
   // the system, which outlives the relay (kill -9), not a power cut.
   exec(syncFull_ ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   exec(kSchema);
+  // Checkpoints run on their own connection (checkpoint()), never inside a commit.
+  exec("PRAGMA wal_autocheckpoint=0");
   sqlite3_stmt *check = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) throw Failure(sqlite3_errmsg(db_));
   std::string result = sqlite3_step(check) == SQLITE_ROW ? column(check, 0) : sqlite3_errmsg(db_);
@@ -109,6 +112,23 @@ std::unordered_map<std::string, StoredRoom> Store::load() {
 void Store::start(std::function<void(const std::vector<Write> &)> committed) {
   committed_ = std::move(committed);
   writer_ = std::thread([this] { run(); });
+  if (sqlite3_open_v2(path_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(checkpointDb_, 100);
+  checkpointer_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wakeCheckpoint_.wait_for(lock, std::chrono::seconds(1));
+      if (stopping_) break;
+      lock.unlock();
+      // Passive: copies what it can into the database file without holding up the writer.
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  });
 }
 
 std::future<bool> Store::enqueue(std::vector<Write> writes) {
@@ -214,7 +234,11 @@ void Store::close() {
     stopping_ = true;
   }
   wake_.notify_all();
+  wakeCheckpoint_.notify_all();
   if (writer_.joinable()) writer_.join();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  if (checkpointDb_) sqlite3_close_v2(checkpointDb_);
+  checkpointDb_ = nullptr;
   for (auto *s : {putValue_, putRoom_, dropValues_, dropRoom_, touchRoom_}) sqlite3_finalize(s);
   putValue_ = putRoom_ = dropValues_ = dropRoom_ = touchRoom_ = nullptr;
   if (db_) sqlite3_close_v2(db_);

@@ -77,12 +77,14 @@ class Store {
                *touchRoom_ = nullptr;
   std::function<void(const std::vector<Write> &)> committed_;
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, wakeCheckpoint_;
   std::deque<Batch> queue_;
   Clock::time_point busySince_{};
   bool busy_ = false, stopping_ = false;
   int pauseMs_ = 0;
-  std::thread writer_;
+  std::thread writer_, checkpointer_;
+  sqlite3 *checkpointDb_ = nullptr;
+  std::string path_;
 };
 
 }  // namespace relay

@@ -22,7 +22,8 @@ bool WorkQueue::shedding() { return tShedding; }
 void WorkQueue::enqueue(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
   tasks_.push_back({std::move(fn), Clock::now()});
-  if (idle_ == 0 && threads_ < maxThreads_) {
+  // Every waiting connection needs a thread of its own: a connection holds one for its life.
+  if (tasks_.size() > idle_ && threads_ < maxThreads_) {
     ++threads_, ++idle_;
     std::thread([this] { work(); }).detach();
   }

@@ -214,3 +214,25 @@ test('connections waiting past the shedding time get 429 at once, and the relay 
   assert.deepEqual(after, Array(5).fill(200));
   await relay.stop();
 });
+
+test('boards on connections of their own at the same moment are each served, none shed', async () => {
+  const relay = await start(fresh(loose));
+  const port = Number(new URL(relay.url).port);
+  const body = JSON.stringify({ ...base, ops: [op('c|arr', '36')] });
+  const raw = `POST /sync HTTP/1.1\r\nHost: x\r\nX-Room-Key: ${KEY}\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
+  // 32 connections opened together and kept open: each holds a server thread for its life.
+  const sockets = await Promise.all(Array.from({ length: 32 }, () => new Promise(ok => {
+    const s = connect(port, '127.0.0.1', () => ok(s));
+  })));
+  const answers = await Promise.all(sockets.map(s => new Promise(ok => {
+    let got = '';
+    s.on('data', d => {
+      got += d;
+      if (got.includes('\r\n\r\n')) ok(got.slice(9, 12));
+    });
+    s.write(raw);
+  })));
+  assert.deepEqual(answers, Array(32).fill('200'));
+  for (const s of sockets) s.destroy();
+  await relay.stop();
+});
