@@ -4,7 +4,7 @@
 # loopback. The relay runs on one core (taskset), the load on others. Prints one line per
 # run: exchanges due and answered a second, p50/p99/max latency from the moment each was
 # due, the relay's CPU (100% = one core), time-outs past the board's 8 s.
-#   bash relay/bench/run.sh [node]   (after make host; `node` also measures relay/server.mjs
+#   [WIDE_CORES=2-4] bash relay/bench/run.sh [node]   (after make host; `node` also measures relay/server.mjs
 #                                     where it still exists)
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,11 +27,12 @@ cat >"$tmp/settings.json" <<JSON
  "RELAY_RATE":1000000,"RELAY_BURST":1000000}
 JSON
 
-run() { # name, command...
-  local name=$1; shift
+run() { # name, cores, command...
+  local name=$1 cores=$2; shift 2
   for n in 500 2000 5000; do
+    port=$((port + 1)) # a port of its own each time: nothing left of the last run in the way
     rm -rf "$tmp/data"
-    taskset -c "$core" "$@" --settings "$tmp/settings.json" --data "$tmp/data" --port $port >"$tmp/out" 2>&1 &
+    taskset -c "$cores" "$@" --settings "$tmp/settings.json" --data "$tmp/data" --port $port >"$tmp/out" 2>&1 &
     local pid=$!
     for _ in $(seq 50); do grep -q listening "$tmp/out" && break; sleep 0.1; done
     grep -q listening "$tmp/out" || { echo "bench: $name did not start: $(cat "$tmp/out")"; kill "$pid" 2>/dev/null; continue; }
@@ -42,5 +43,7 @@ run() { # name, command...
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
-run c++ "$relay"
-if [ "${1:-}" = node ] && [ -f relay/server.mjs ]; then run node node relay/server.mjs; fi
+run c++ "$core" "$relay"
+# WIDE_CORES (say 2-4) measures the relay again with those cores.
+[ -z "${WIDE_CORES:-}" ] || run "c++/$WIDE_CORES" "$WIDE_CORES" "$relay"
+if [ "${1:-}" = node ] && [ -f relay/server.mjs ]; then run node "$core" node relay/server.mjs; fi

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <sys/socket.h>
+
 #include "Access.h"
 
 namespace relay {
@@ -152,9 +154,12 @@ void Server::sync(const Request &req, Response &res, const httplib::ContentReade
   }
 }
 
+void HttpServer::widenBacklog() { ::listen(svr_sock_, 1024); }
+
 int Server::bind(const std::string &host, int port) {
-  if (port == 0) return http_.bind_to_any_port(host);
-  return http_.bind_to_port(host, port) ? port : -1;
+  int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+  if (bound > 0) http_.widenBacklog();
+  return bound;
 }
 
 void Server::serve() { http_.listen_after_bind(); }

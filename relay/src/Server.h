@@ -12,6 +12,13 @@
 
 namespace relay {
 
+// cpp-httplib listens with a backlog of 5: boards that connect together would see their
+// connections dropped and retried seconds later. The backlog is raised after binding.
+class HttpServer : public httplib::Server {
+ public:
+  void widenBacklog();
+};
+
 class Server {
  public:
   Server(const Config &config, Relay &relay);
@@ -29,7 +36,7 @@ class Server {
   Origins origins_;
   RateLimit rate_;
   WorkQueue queue_;
-  httplib::Server http_;
+  HttpServer http_;
 };
 
 }  // namespace relay

@@ -236,3 +236,14 @@ test('boards on connections of their own at the same moment are each served, non
   for (const s of sockets) s.destroy();
   await relay.stop();
 });
+
+test('many boards connecting at once find room in the listen queue', async () => {
+  const relay = await start(fresh(loose));
+  const port = new URL(relay.url).port;
+  const { execFileSync } = await import('node:child_process');
+  // ss shows a listening socket's backlog as its Send-Q.
+  const line = execFileSync('ss', ['-ltnH', `sport = :${port}`], { encoding: 'utf8' }).trim();
+  const backlog = Number(line.split(/\s+/)[2]);
+  assert.ok(backlog >= 512, line);
+  await relay.stop();
+});
