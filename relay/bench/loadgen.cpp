@@ -140,7 +140,7 @@ int main(int argc, char **argv) {
   std::uniform_real_distribution<double> coin(0, 1);
   std::string envelope = std::string(96, 'Q') + "==";  // a sealed value of a usual size
 
-  auto issue = [&](size_t i, const Due &d) {
+  auto dispatch = [&](size_t i, const Due &d) {
     auto &c = cs[i];
     auto &b = bs[d.board];
     std::string ops = "[]";
@@ -194,7 +194,7 @@ int main(int argc, char **argv) {
       due.push({d.at + period, d.board});
     }
     for (size_t i = 0; i < conns && !ready.empty(); ++i)
-      if (cs[i].connected && !cs[i].busy) issue(i, ready.front()), ready.pop_front();
+      if (cs[i].connected && !cs[i].busy) dispatch(i, ready.front()), ready.pop_front();
     for (size_t i = 0; i < conns; ++i) {
       if (cs[i].busy && now - cs[i].started > std::chrono::seconds(8)) {
         // Past the board's time limit: the board gives up and so do we.
