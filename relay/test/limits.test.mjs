@@ -247,3 +247,21 @@ test('many boards connecting at once find room in the listen queue', async () =>
   assert.ok(backlog >= 512, line);
   await relay.stop();
 });
+
+test('while the store is behind, changes are refused at once, reads go on, and it recovers', async () => {
+  // A disk that takes 1.5 s a commit, and shedding after 300 ms of backlog.
+  const dir = fresh({ ...loose, RELAY_SHED_MS: 300 });
+  const relay = await start(dir, { TAVRIN_RELAY_COMMIT_PAUSE_MS: '1500' });
+  const a = board(relay.url, 'CYWG', 'aaaa1111', 'CYWG_TWR');
+  await a.sync([op('c|arr', '36')]);
+  const slow = post(relay.url, { ...base, client: 'bbbb2222', ops: [op('c|dep', '31')] });
+  await new Promise(ok => setTimeout(ok, 600));
+  const refused = await post(relay.url, { ...base, client: 'cccc3333', ops: [op('t|0', 'x')] });
+  assert.equal(refused.status, 429);
+  assert.match(refused.text, /busy/);
+  const read = await post(relay.url, { ...base, client: 'dddd4444', epoch: a.epoch, since: a.since });
+  assert.equal(read.status, 200);
+  assert.equal((await slow).status, 200);
+  assert.equal((await post(relay.url, { ...base, client: 'cccc3333', ops: [op('t|0', 'x')] })).status, 200);
+  await relay.stop();
+});
