@@ -7,9 +7,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { root } from './browser.mjs';
+import { relayBinary } from '../../../relay/launch.mjs';
 
 // The relay program and its arguments before [--settings FILE] [--data DIR] [--port N].
-export const RELAY_COMMAND = [process.execPath, join(root, 'relay', 'server.mjs')];
+const relayCommand = () => [relayBinary()];
 
 export const LIVE_KEY = 'k3y9room0pass7xz';
 export const SECRET = 'q3Vx8Zr0Lm_T5aYc-N2bKd7Wf1Gh4Js6Pe9Ui0Oo3Rt';
@@ -42,7 +43,8 @@ export function startRelay({ data, port = 0, extra = {} } = {}) {
   const dir = tempDir();
   const settings = writeSettings(dir, 'http://127.0.0.1:1', SECRET, extra);
   const store = data ?? join(dir, 'data');
-  const child = spawn(RELAY_COMMAND[0], [...RELAY_COMMAND.slice(1), '--settings', settings, '--data', store, '--port', String(port)],
+  const [program, ...args] = relayCommand();
+  const child = spawn(program, [...args, '--settings', settings, '--data', store, '--port', String(port)],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   return new Promise((ok, fail) => {
