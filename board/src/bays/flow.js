@@ -18,6 +18,12 @@ export function moveTo(strip, bay, beforeId) {
   else state.strips.push(strip);
 }
 
+// After any move: a strip in AIRBORNE holds short of nothing; off the runway it is not going around.
+export function hsMoved(strip) {
+  if (strip.bay === 'air') strip.d.hs = '';
+  if (!isRwyBay(strip.bay)) strip.fl.ga = false;
+}
+
 // The wake timer and hold-short rules of a move from `from` to the strip's bay.
 export function afterMove(strip, from) {
   const to = strip.bay;

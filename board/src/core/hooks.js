@@ -8,10 +8,20 @@ export const hooks = {
   livePublish: null,
   // Live board: leave the room (airport change, board switch).
   liveLeave: null,
+  // Live board: whether it is on; publish what EuroScope changed on linked strips (`before`:
+  // strip id -> watched values); share top bar values ("arr", "dep", "ops"); whether it
+  // decides this board's runway ("arr" or "dep").
+  liveOn: null,
+  syncFromES: null,
+  shareCfg: null,
+  rwyShared: null,
   // EuroScope link: forget results and commands when the board is switched.
   esReset: null,
-  // VATSIM feed: make the next check due now.
+  // VATSIM feed: make the next check due now; the airport's ATIS letter in a feed, or "".
   feedDue: null,
+  atisFrom: null,
+  // EuroScope link: whether a strip is linked to a flight while the link is up.
+  esLinked: null,
   // Suite menu: close the open program, show the connection screen again.
   closeProgram: null,
   gateAgain: null,
@@ -25,8 +35,9 @@ export const hooks = {
   procTitle: name => String(name ?? ''),
   // Safety aids: wake timer rules of a move, wake interval owed, its text.
   wakeMoved: null,
-  // Whether a strip's wake timer runs.
-  wakeRunning: null,
+  // The age in ms of a strip's running wake timer, or null; a new stamp (strip, overshoot, now).
+  wakeAge: null,
+  wakeStamp: null,
   wakeBlock: () => false,
   wakeText: () => '',
   rwyTraffic: () => false,

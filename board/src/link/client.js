@@ -8,6 +8,8 @@ import { viewOnly } from '../live/positions.js';
 import { ingestES } from './ingest.js';
 import { changeCommands, commandBody } from './commands.js';
 import { takeResults } from './results.js';
+import { feedDue, fetchFeed, feedUrl } from './feed.js';
+import { noteCodes } from '../regional/squawk.js';
 
 export const POLL_MS = 1500;
 export const TIMEOUT_MS = 4000;
@@ -16,7 +18,7 @@ export function newLink() {
   return {
     up: false, apt: '', procs: [], runways: [], controllers: [], me: '', connection: -1, readOnly: false, stamp: 0,
     flights: [], squawks: [], netCodes: [], seen: new Set(), first: true, sent: new Map(), autoPos: false, linkedAt: 0, atisAt: 0,
-    warned: false,
+    warned: false, feedBusy: false,
   };
 }
 export const es = newLink();
@@ -27,6 +29,7 @@ export const env = {
   token: () => hooks.linkToken(),
   savedOnPage: () => false,
   now: () => Date.now(),
+  feedUrl: () => feedUrl(),
   later: (fn, ms) => setTimeout(fn, ms),
 };
 
@@ -100,7 +103,7 @@ export function handleES(data) {
     redrawIdle();
   }
   if (positionFromLogin(es.me)) return;
-  if (idle() && ingestES(data, env.now())) {
+  if (idle() && ingestES(data, env.now(), es.linkedAt)) {
     save();
     render();
   }
@@ -133,6 +136,7 @@ export async function poll() {
       throw new Error('the plugin\'s answer is not JSON');
     }
     handleES(data);
+    if (feedDue(es, env.now())) readFeed();
   } catch (e) {
     if (es.up || !es.warned) status('EuroScope link lost: ' + e.message, true);
     es.warned = true;
@@ -140,6 +144,27 @@ export async function poll() {
     showLink();
   }
   env.later(poll, POLL_MS);
+}
+
+// The minute read of the network feed while linked: its squawk codes and the ATIS letter.
+// Runs beside the polls; a failing read is ignored and the last values stay.
+export async function readFeed() {
+  es.atisAt = env.now();
+  es.feedBusy = true;
+  try {
+    const feed = await fetchFeed(env.fetch, env.feedUrl());
+    es.netCodes = [...noteCodes(feed)];
+    const letter = hooks.atisFrom?.(feed, state.cfg.icao);
+    if (typeof letter === 'string' && letter && letter !== state.cfg.atis) {
+      state.cfg.atis = letter;
+      save();
+      redrawIdle();
+    }
+  } catch {
+    // Not reachable or not a feed: nothing changes.
+  } finally {
+    es.feedBusy = false;
+  }
 }
 
 function failed(strip, field, why) {

@@ -11,6 +11,8 @@ export function wireLink({ savedOnPage } = {}) {
   hooks.esSend = sendChanges;
   hooks.esReset = resetLink;
   hooks.startLink = startLink;
+  hooks.esLinked = s => es.up && !!s?.es && !!s?.fp;
+  hooks.feedDue = () => { es.atisAt = 0; };
   sources.login = () => (es.up ? es.me : '');
   sources.others = () => (es.up ? es.controllers.map(c => String(c?.cs ?? '')).filter(Boolean) : []);
   connectBoard({

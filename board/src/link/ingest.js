@@ -6,6 +6,9 @@ import { voiceTag } from '../core/record.js';
 import { dropSamples } from '../core/sample.js';
 import { LOCAL_HOME } from '../bays/bays.js';
 import { drop } from '../bays/flow.js';
+import { NOTED } from '../core/pipeline.js';
+import { posOf } from '../live/positions.js';
+import { rwyAuthority } from '../setup/runways.js';
 import { depFreq } from '../regional/freq.js';
 import { nm } from '../regional/geo.js';
 import { APT } from '../regional/data/procs.js';
@@ -13,14 +16,21 @@ import { cleanFlight, planFromES } from './look.js';
 import { mergeES, newPlan } from './merge.js';
 
 export const LOCAL_APTS = ['CYAV'];
+// The strip fields that go both ways between the board and EuroScope.
+export const SYNCED = NOTED;
 const FIELD_NM = 8;
+const LIVE_AFTER_MS = 5000;
 
 const aptPos = icao => (Object.hasOwn(APT, icao) ? APT[icao] : null);
 
-// Whether an origin is a LOCAL field now: on the CYWG board, while nobody staffs the field.
+// Whether an origin is a LOCAL field now: on the CYWG board, while no controller holds a
+// position at the field (an observer or an ATIS is not a position).
 export function localField(origin, controllers = []) {
   if (state.cfg.icao !== LOCAL_HOME || !LOCAL_APTS.includes(origin)) return false;
-  return !controllers.some(c => String(c?.cs ?? '').toUpperCase().split('_')[0] === origin);
+  return !controllers.some(c => {
+    const p = posOf(c?.cs, '');
+    return p.rank > 0 && p.icao === origin;
+  });
 }
 
 // On the ground at a field: slow, and near it (or the field's position is unknown).
@@ -37,27 +47,39 @@ export function dropOldLocal(controllers = []) {
   }
 }
 
+// EuroScope's active runways become the runways in use, unless the live board decides them
+// for this board; a board that may set runways shares the ones that changed.
 function followRunways(runways) {
   const list = (Array.isArray(runways) ? runways : []).filter(r => r && typeof r.name === 'string' && r.name.trim());
   const cfg = state.cfg;
+  const changed = [];
   if (cfg.follow) {
-    for (const [use, key] of [['dep', 'dep'], ['arr', 'arr']]) {
-      const active = list.filter(r => r[use] === true).map(r => r.name.trim().toUpperCase());
-      if (active.length && !active.includes(String(cfg[key] ?? '').toUpperCase()) && !hooks.rwyHeld?.(key)) {
+    for (const key of ['dep', 'arr']) {
+      const active = list.filter(r => r[key] === true).map(r => r.name.trim().toUpperCase());
+      if (active.length && !active.includes(String(cfg[key] ?? '').toUpperCase()) && !hooks.rwyShared?.(key)) {
         cfg[key] = active[0];
+        changed.push(key);
       }
     }
   }
+  if (changed.length && rwyAuthority()) hooks.shareCfg?.(changed);
   if (!hooks.airports?.[cfg.icao] && list.length) {
     cfg.rwys = [...new Set(list.map(r => r.name.trim().toUpperCase()))].join(',');
   }
+}
+
+// What the live board watches on a linked strip, to publish what EuroScope changed.
+export function esWatch(s) {
+  const w = { bay: s.bay, cl: s.fl.cl, toff: s.d.toff, hs: s.d.hs };
+  for (const k of SYNCED) w[k] = s.d[k];
+  return w;
 }
 
 // The kind of strip a flight gets, or "" for none.
 function kindOf(f, dist, controllers, local) {
   const cfg = state.cfg;
   const othersTrack = !!f.tracker && !f.mine;
-  const prefiled = !f.pos && cfg.prefiles && !othersTrack && f.ground !== 'DEPA';
+  const prefiled = !f.pos && cfg.esWaiting && !othersTrack && f.ground !== 'DEPA';
   if (local && ((f.pos && atField(f.origin, f.lat, f.lon, f.gs)) || prefiled)) return 'local';
   if (f.origin === cfg.icao && f.pos && f.gs < 50 && (dist === null || dist <= FIELD_NM)) return 'dep';
   const range = Number(cfg.range) > 0 ? Number(cfg.range) : 150;
@@ -85,13 +107,17 @@ function newStrip(f, kind, controllers, me, now) {
     voice: voiceTag(d.rmk),
   });
   state.strips.push(s);
-  mergeES(s, f, me);
+  mergeES(s, f, me, now);
 }
 
-// Takes a snapshot's flights in. `data`: the snapshot; returns whether the board changed.
-export function ingestES(data, now = Date.now()) {
+// Takes a snapshot's flights in. `data`: the snapshot; `linkedAt`: when the link came up.
+// Returns whether the board changed.
+export function ingestES(data, now = Date.now(), linkedAt = 0) {
   const before = core();
   dropSamples();
+  // Only once the first snapshots have settled, so linking up publishes nothing.
+  const watched = hooks.liveOn?.() && now - linkedAt > LIVE_AFTER_MS
+    ? new Map(state.strips.filter(s => s.es).map(s => [s.id, esWatch(s)])) : null;
   const controllers = (Array.isArray(data?.controllers) ? data.controllers : []).filter(c => c && typeof c === 'object');
   const me = String(data?.me ?? '');
   followRunways(data?.runways);
@@ -111,7 +137,7 @@ export function ingestES(data, now = Date.now()) {
       newPlan(s, planFromES(s.kind, f, here, now));
       if (!linked && s.fp) s.fp.engine = f.engine;
       const filedEtd = s.d.etd === s.o.etd;
-      mergeES(s, f, me);
+      mergeES(s, f, me, now);
       if (s.kind === 'arr' && filedEtd && s.fp?.eta) {
         s.d.etd = s.fp.eta;
         s.o.etd = s.fp.eta;
@@ -128,5 +154,6 @@ export function ingestES(data, now = Date.now()) {
     if (s.vkey) s.offline = !seenCs.has(s.fp?.callsign || s.vkey.split('|')[0]);
   }
   forgetGone(seenCs, now);
+  if (watched) hooks.syncFromES?.(watched);
   return core() !== before;
 }

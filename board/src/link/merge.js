@@ -4,8 +4,8 @@ import { state, fieldsFrom } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { fmtAlt } from '../core/record.js';
 import { status } from '../core/status.js';
-import { rwyBay, isRwyBay } from '../bays/bays.js';
-import { moveTo, afterMove, drop } from '../bays/flow.js';
+import { rwyBay } from '../bays/bays.js';
+import { moveTo, hsMoved, drop } from '../bays/flow.js';
 import { posOf, POS_RANK } from '../live/positions.js';
 import { esState, plainRoute } from './look.js';
 
@@ -16,14 +16,11 @@ const TO_RWY = ['cl', 'pdc', 'pst', 'gnd', 'seq'];
 const TO_AIR = ['cl', 'pdc', 'pst', 'gnd', 'seq', 'twr', 'rwb'];
 const WAKE_LOW = 2000;
 
-function move(s, bay, wake = true) {
-  const from = s.bay;
+// EuroScope's moves: to the bottom of the bay, with the hold-short and go-around rules;
+// nothing is sent back.
+function move(s, bay) {
   moveTo(s, bay);
-  if (wake) afterMove(s, from);
-  else {
-    s.d.hs = '';
-    if (isRwyBay(from)) s.fl.ga = false;
-  }
+  hsMoved(s);
 }
 
 // The runway when EuroScope's route names none: the flight's own, else the runway in use.
@@ -35,7 +32,7 @@ function rwyFallback(s, f) {
 }
 
 // `me`: this controller's login (for "who has the tag").
-export function mergeES(s, f, me = '') {
+export function mergeES(s, f, me = '', now = Date.now()) {
   const last = s.es ?? EMPTY;
   const cur = esState(s.kind, f, s.es);
   const changed = k => cur[k] !== (last[k] ?? EMPTY[k]);
@@ -56,8 +53,11 @@ export function mergeES(s, f, me = '') {
     else if (g === 'DEPA' && TO_RWY.includes(s.bay)) move(s, rwyBay(s));
   }
   if (cur.air && !last.air && TO_AIR.includes(s.bay)) {
-    const low = f.alt < cur.base + WAKE_LOW && !hooks.wakeRunning?.(s);
-    move(s, 'air', low);
+    move(s, 'air');
+    // Seen still low after take-off: its wake timer starts now, unless one runs already.
+    if (f.alt < cur.base + WAKE_LOW && hooks.wakeStamp && hooks.wakeAge?.(s, now) == null) {
+      s.d.toff = hooks.wakeStamp(s, false, now);
+    }
   }
   if (s.bay === 'air') {
     const holder = f.mine ? me : f.tracker;

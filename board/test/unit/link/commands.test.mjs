@@ -23,7 +23,7 @@ env.token = () => 'tok';
 const scheduled = [];
 env.later = (fn, ms) => scheduled.push([fn.name, ms]);
 env.fetch = async (url, init = {}) => {
-  requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers['X-Bridge-Token'] });
+  requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers?.['X-Bridge-Token'], cache: init.cache });
   const a = await answer(url, init);
   if (a instanceof Error) throw a;
   return { status: a.status, ok: a.status >= 200 && a.status < 300, json: async () => (a.json === undefined ? JSON.parse('x') : a.json) };
@@ -213,4 +213,49 @@ test('while the board is busy strips stay as they are; the next snapshot after b
   handleES(snap('TAXI', 3));
   assert.equal(s.bay, 'gnd');
   assert.equal(requests.length, 0, 'EuroScope\'s own moves are not sent back');
+});
+
+test('while linked the network feed is read once a minute for its squawk codes and ATIS; a failing read is ignored', async () => {
+  const { codesInUse } = await import('../../../src/regional/squawk.js');
+  let clock = 1_000_000;
+  env.now = () => clock;
+  env.feedUrl = () => 'https://feed.example/v3/vatsim-data.json';
+  hooks.atisFrom = (feed, icao) => feed.atis?.find(a => a.callsign === icao + '_ATIS')?.atis_code ?? '';
+  let feed = { status: 200, json: { pilots: [{ transponder: '4721', flight_plan: { assigned_transponder: '4722' } }],
+    prefiles: [{ flight_plan: { assigned_transponder: '4723' } }], atis: [{ callsign: 'CYWG_ATIS', atis_code: 'K' }] } };
+  answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { apt: 'CYWG', stamp: 1, flights: [] } });
+  const feedReads = () => requests.filter(r => r.url.startsWith('https://feed')).length;
+  Object.assign(es, newLink());
+  const settle = () => new Promise(r => setTimeout(r, 0));
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 1);
+  const read = requests.find(r => r.url.startsWith('https://feed'));
+  assert.deepEqual([read.token, read.cache], [undefined, 'no-store'], 'never the bridge token, never from a cache');
+  assert.deepEqual([...es.netCodes].sort(), ['4721', '4722', '4723']);
+  assert.ok(codesInUse().has('4722'), 'the network\'s codes count as in use');
+  assert.equal(state.cfg.atis, 'K');
+  clock += 59_000;
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 1, 'not again within the minute');
+  clock += 2_000;
+  feed = { status: 500 };
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 2);
+  assert.deepEqual([...es.netCodes].sort(), ['4721', '4722', '4723'], 'a failed read keeps the last codes');
+  assert.equal(es.up, true, 'and does not touch the link');
+  clock += 61_000;
+  answer = url => (url.startsWith('https://feed') ? feed : new Error('connection refused'));
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 2, 'not while the link is down');
+  hooks.feedDue();
+  answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { apt: 'CYWG', stamp: 2, flights: [] } });
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 3, 'an airport change makes the next read due at once');
+  hooks.atisFrom = null;
+  env.now = () => Date.now();
 });

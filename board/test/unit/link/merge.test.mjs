@@ -44,25 +44,33 @@ test('EuroScope\'s ground state moves a departure only forward from the bays it 
 });
 
 test('a departure seen on the ground moves to AIRBORNE once it climbs away; the wake timer only when still low', () => {
-  const moved = [];
-  hooks.wakeMoved = (s, from, to) => moved.push([s.d.cs, from, to]);
+  const stamps = [];
+  hooks.wakeStamp = (s, over, now) => { stamps.push([s.d.cs, over]); return `${now}|${s.d.rwy}||D`; };
+  let running = null;
+  hooks.wakeAge = () => running;
   const ground = { gs: 10, alt: 800 };
   const cases = [
     ['lifts off', [ground, { gs: 140, alt: 1100 }], 'air', true],
+    ['lifts off with a timer already running', [ground, { gs: 140, alt: 1100 }], 'air', false, 20000],
     ['first seen high after take-off', [ground, { gs: 200, alt: 2800 }], 'air', false],
     ['fast but not climbing', [ground, { gs: 140, alt: 1000 }], 'twr', false],
     ['never seen slow', [{ gs: 45, alt: 800 }, { gs: 140, alt: 1500 }], 'twr', false],
     ['no radar target on the ground', [{ ...ground, pos: false }, { gs: 140, alt: 1500 }], 'twr', false],
   ];
-  for (const [name, looks, want, wake] of cases) {
+  for (const [name, looks, want, wake, age = null] of cases) {
     setState(defaults());
-    moved.length = 0;
+    stamps.length = 0;
+    running = age;
     const s = linked('twr', ff({ cs: 'JZA1', ...looks[0] }));
-    for (const l of looks.slice(1)) mergeES(s, ff({ cs: 'JZA1', ...l }));
+    s.d.hs = 'K';
+    for (const l of looks.slice(1)) mergeES(s, ff({ cs: 'JZA1', ...l }), '', 1234);
     assert.equal(s.bay, want, name);
-    assert.equal(moved.some(m => m[2] === 'air'), wake, name + ': wake timer');
+    assert.deepEqual(stamps, wake ? [['JZA1', false]] : [], name + ': wake timer');
+    assert.equal(s.d.toff, wake ? '1234|36||D' : '', name + ': stamp');
+    assert.equal(s.d.hs, want === 'air' ? '' : 'K', name + ': hold-short point');
   }
-  hooks.wakeMoved = null;
+  hooks.wakeStamp = null;
+  hooks.wakeAge = null;
 });
 
 test('in AIRBORNE a radar controller holding the tag takes the strip off the board', () => {
@@ -148,4 +156,36 @@ test('an arrival\'s plan gives its ETA from distance and ground speed', () => {
     assert.equal(p.rules, 'VFR');
   }
   assert.equal(planFromES('dep', ff({ gs: 240 }), [49.91, -97.24], now).eta, '');
+});
+
+test('a plan from EuroScope is taken, taken silently, or waits as FPL CHG', () => {
+  const filed = { callsign: 'ACA100', type: 'A320', wake: 'M', suffix: 'L', rules: 'IFR', dep: 'CYWG', dest: 'CYYZ',
+    alt: '35000', route: 'KENPA J504 DUNOP', remarks: '/V/', squawk: '', deptime: '1230', engine: 'J', eta: '' };
+  const strip = (d = {}) => blankStrip('dep', { cs: 'ACA100', type: 'M/A320/L', dept: 'CYWG', dest: 'CYYZ', alt: '350',
+    route: 'KENPA J504 DUNOP', ...d }, { fp: { ...filed } });
+  // [what, the strip's fields, the new plan's changes, taken into fp, waiting in chg]
+  const cases = [
+    ['only the remarks differ', {}, { remarks: '/T/' }, true, false],
+    ['the same level written as a flight level', {}, { alt: 'FL350' }, true, false],
+    ['a SID and runway word added', {}, { route: 'KENPA2/36 KENPA J504 DUNOP' }, true, false],
+    ['another airway', {}, { route: 'KENPA J89 DUNOP' }, false, true],
+    ['another type', {}, { type: 'A321' }, false, true],
+    ['another destination', {}, { dest: 'CYOW' }, false, true],
+    ['another level', {}, { alt: '37000' }, false, true],
+    ['another level the controller already typed', { alt: '370' }, { alt: '37000' }, true, false],
+    ['IFR to VFR, strip fields unchanged', {}, { rules: 'VFR' }, true, false],
+  ];
+  for (const [name, d, change, taken, waits] of cases) {
+    const s = strip(d);
+    s.chg = { ...filed, route: 'OLD' };
+    const plan = { ...filed, ...change };
+    newPlan(s, plan);
+    assert.equal(s.fp === plan, taken, name + ': taken');
+    assert.equal(s.chg === plan, waits, name + ': waits');
+    if (!waits) assert.equal(s.chg, null, name + ': an older waiting change is cleared');
+  }
+  const bare = blankStrip('dep', { cs: 'ACA100' });
+  const plan = { ...filed };
+  newPlan(bare, plan);
+  assert.equal(bare.fp, plan, 'a strip without a plan takes it');
 });
