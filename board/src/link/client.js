@@ -13,6 +13,7 @@ import { noteCodes } from '../regional/squawk.js';
 
 export const POLL_MS = 1500;
 export const TIMEOUT_MS = 4000;
+export const RESTARTED = 'reload this page: the plugin was restarted';
 
 export function newLink() {
   return {
@@ -127,7 +128,7 @@ async function request(path, init = {}) {
 export async function poll() {
   try {
     const res = await request('/state?apt=' + encodeURIComponent(state.cfg.icao));
-    if (res.status === 403) throw new Error('reload this page: the plugin was restarted');
+    if (res.status === 403) throw new Error(RESTARTED);
     if (!res.ok) throw new Error('plugin answered ' + res.status);
     let data;
     try {
@@ -138,8 +139,11 @@ export async function poll() {
     handleES(data);
     if (feedDue(es, env.now())) readFeed();
   } catch (e) {
-    if (es.up || !es.warned) status('EuroScope link lost: ' + e.message, true);
-    es.warned = true;
+    // Once per loss; but a plug-in found restarted is told even after another reason, since
+    // only a reload brings the link back.
+    const restarted = e.message === RESTARTED && es.warned !== RESTARTED;
+    if (es.up || !es.warned || restarted) status('EuroScope link lost: ' + e.message, true);
+    es.warned = e.message === RESTARTED ? RESTARTED : es.warned || true;
     es.up = false;
     showLink();
   }

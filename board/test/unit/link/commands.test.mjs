@@ -259,3 +259,15 @@ test('while linked the network feed is read once a minute for its squawk codes a
   hooks.atisFrom = null;
   env.now = () => Date.now();
 });
+
+test('a plug-in that comes back restarted says to reload, even when the link was already lost', async () => {
+  const lost = () => said.map(x => x.text).filter(t => t.startsWith('EuroScope link lost: '));
+  const n = lost().length;
+  const answers = [new Error('Failed to fetch'), { status: 403 }, { status: 403 }, new Error('Failed to fetch'), { status: 403 }];
+  for (const a of answers) {
+    answer = () => a;
+    await poll();
+  }
+  assert.deepEqual(lost().slice(n), ['EuroScope link lost: Failed to fetch',
+    'EuroScope link lost: reload this page: the plugin was restarted']);
+});

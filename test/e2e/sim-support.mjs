@@ -1,0 +1,84 @@
+// The board served by the plug-in in the native simulator, for end-to-end tests. The plug-in
+// binds its fixed port, so a test file re-runs itself in a network namespace of its own, and
+// its plug-in is a copy in a folder of its own that serves the board document given.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, copyFileSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { root } from '../../board/test/support/browser.mjs';
+
+export const sim = join(root, 'build/host/sim/tavrin-sim');
+export const plugin = join(root, 'build/host/plugin/libTavrin.so');
+
+// True inside the namespace; outside, registers the one test that runs the file there.
+export function inNamespace(self, what, timeout = 240000) {
+  if (process.env.TAVRIN_LINK_NS) return true;
+  test(what + ', in its own network namespace', () => {
+    const env = { ...process.env, TAVRIN_LINK_NS: '1' };
+    delete env.NODE_TEST_CONTEXT;
+    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, self], {
+      env, encoding: 'utf8', timeout,
+    });
+    assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
+  });
+  return false;
+}
+
+// Starts the simulator on a manual clock with a copy of the plug-in serving `board`.
+export async function startSim(scenario, board) {
+  assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(board), 'build the host and the board first');
+  const dir = mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
+  copyFileSync(plugin, join(dir, 'libTavrin.so'));
+  copyFileSync(board, join(dir, 'Tavrin.html'));
+  const proc = spawn(sim, ['--scenario', scenario, '--plugin', join(dir, 'libTavrin.so'), '--manual-clock',
+    '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const control = await new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', d => {
+      out += d;
+      const m = /Control interface: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (m) resolve(m[1]);
+    });
+    proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
+  });
+  proc.stdout.resume();
+  const call = async (method, path, body) => {
+    const res = await fetch(control + path, { method, body: body ? JSON.stringify(body) : undefined });
+    return res.json();
+  };
+  return {
+    call,
+    step: n => call('POST', '/step', { n }),
+    flight: cs => call('GET', '/flights/' + cs),
+    stop() {
+      proc.kill('SIGTERM');
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Steps the simulator's clock while the board polls, until `check` gives a value.
+export async function until(s, what, check, ms = 20000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const v = await check();
+    if (v) return v;
+    await s.step(1);
+    await new Promise(r => setTimeout(r, 250));
+  }
+  throw new Error('timed out waiting for ' + what);
+}
+
+// The board with its link reachable (board/test/support/link-probe-entry.mjs), built into
+// `dir` with the deployment settings changed by `settings`.
+export async function buildLinkProbe(dir, settings = {}) {
+  const [{ buildBoard }, { settingsPath }] = await Promise.all([import('../../board/build.mjs'),
+    import('../../tools/settings.mjs')]);
+  const file = join(dir, 'settings.json');
+  writeFileSync(file, JSON.stringify({ ...JSON.parse(readFileSync(settingsPath(), 'utf8')), ...settings }));
+  const out = join(dir, 'link-probe.html');
+  await buildBoard({ settingsFile: file, out, entry: join(root, 'board/test/support/link-probe-entry.mjs') });
+  return out;
+}
