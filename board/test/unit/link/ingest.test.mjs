@@ -160,3 +160,43 @@ test('the live board hears what EuroScope changed once the link has settled, and
   }
   hooks.liveOn = hooks.syncFromES = hooks.shareCfg = hooks.rwyShared = null;
 });
+
+test('a snapshot says it changed the board exactly when the saved board differs', async () => {
+  const { core } = await import('../../../src/core/state.js');
+  const t0 = 20_000_000;
+  const arr = (over = {}, out = 60) => flight({ cs: 'ARR1', origin: 'CYYZ', dest: 'CYWG', gs: 250, alt: 9000, ...over }, out);
+  const dep = (over = {}) => flight({ cs: 'DEP1', ...over }, 1);
+  const over = flight({ cs: 'OVR1', origin: 'CYXE', dest: 'CYYZ', gs: 400 }, 30);
+  const lcl = flight({ cs: 'LCL1', origin: 'CYAV', dest: 'CYPG' }, 1, CYAV);
+  const base = [dep(), arr(), over, lcl];
+  // [step, flights, snapshot members, minutes later, whether the board changes]
+  const steps = [
+    ['new strips', base, {}, 0, true],
+    ['the same snapshot again', base, {}, 0, false],
+    ['an overflight moves', [dep(), arr(), { ...over, lat: over.lat + 0.1 }, lcl], {}, 0, false],
+    ['a squawk', [dep({ squawk: '4701' }), arr(), over, lcl], {}, 0, true],
+    ['a ground state move', [dep({ squawk: '4701', ground: 'ST-UP' }), arr(), over, lcl], {}, 0, true],
+    ['the arrival closer: a new ETA', [dep({ squawk: '4701', ground: 'ST-UP' }), arr({}, 20), over, lcl], {}, 0, true],
+    ['a departure leaves the list', [arr({}, 20), over, lcl], {}, 0, true],
+    ['and comes back', [dep({ squawk: '4701', ground: 'ST-UP' }), arr({}, 20), over, lcl], {}, 0, true],
+    ['a changed plan', [dep({ squawk: '4701', ground: 'ST-UP', route: 'KENPA2/36 KENPA J89 DUNOP' }), arr({}, 20), over,
+      lcl], {}, 0, true],
+    ['EuroScope\'s runways and a departure controller', base, {
+      runways: [{ name: '31', dep: true, arr: true }], controllers: [{ cs: 'CYWG_DEP', freq: '124.100' }] }, 0, true],
+    ['St. Andrews staffed', base, { controllers: [{ cs: 'CYAV_TWR', freq: '118.000' }] }, 0, true],
+    ['a radar controller has the tag in AIRBORNE', [dep({ tracker: 'CYWG_DEP', gs: 200, alt: 5000 }), arr(), over], {}, 0,
+      true],
+    ['the dropped flight out of the list for six minutes: its mark goes', [arr(), over], {}, 6, true],
+    ['nothing more', [arr(), over], {}, 6, false],
+  ];
+  setState(defaults());
+  state.strips.push(blankStrip('dep', { cs: 'SMP1' }, { sample: true }));
+  for (const [name, flights, extra, later, changes] of steps) {
+    if (name.startsWith('a radar controller')) state.strips.find(s => s.d.cs === 'DEP1').bay = 'air';
+    const before = core();
+    const said = ingestES(snapshot(flights, extra), t0 + later * 60_000);
+    assert.equal(core() !== before, changes, name + ': the board');
+    assert.equal(said, changes, name + ': what the snapshot says');
+  }
+  assert.ok(!state.strips.some(s => s.d.cs === 'DEP1') && !state.gone['DEP1|dep|CYWG|CYYZ'], 'the run went to its end');
+});
