@@ -24,16 +24,6 @@ export function newLink() {
 }
 export const es = newLink();
 
-// Page-level seams: what the link needs from the setup and the window (tests replace them).
-export const env = {
-  fetch: (...a) => globalThis.fetch(...a),
-  token: () => hooks.linkToken(),
-  savedOnPage: () => false,
-  now: () => Date.now(),
-  feedUrl: () => feedUrl(),
-  later: (fn, ms) => setTimeout(fn, ms),
-};
-
 const redrawIdle = () => {
   if (idle()) render();
 };
@@ -43,7 +33,7 @@ export function showLink() {
   const el = document.getElementById('esread');
   if (!el) return;
   let text = 'OFF', cls = '';
-  if (env.token()) {
+  if (hooks.linkToken()) {
     if (!es.up) [text, cls] = ['NO LINK', 'link-down'];
     else [text, cls] = [es.readOnly ? 'READ ONLY' : es.me || 'LINKED', 'link-up'];
   }
@@ -54,7 +44,7 @@ export function showLink() {
 // The login picks the position, once per page and only while SETUP was not saved here.
 // Returns true when the station changed.
 export function positionFromLogin(login) {
-  if (es.autoPos || !login || env.savedOnPage()) return false;
+  if (es.autoPos || !login || hooks.savedOnPage()) return false;
   es.autoPos = true;
   const parts = String(login).toUpperCase().split('_').filter(Boolean);
   if (parts.length < 2) return false;
@@ -99,12 +89,12 @@ export function handleES(data) {
   for (const text of r.say) status(text, true);
   if (r.say.length || r.changed) redrawIdle();
   if (!wasUp) {
-    es.linkedAt = env.now();
+    es.linkedAt = hooks.pageNow();
     status('Linked to EuroScope.');
     redrawIdle();
   }
   if (positionFromLogin(es.me)) return;
-  if (idle() && ingestES(data, env.now(), es.linkedAt)) {
+  if (idle() && ingestES(data, hooks.pageNow(), es.linkedAt)) {
     save();
     render();
   }
@@ -115,7 +105,7 @@ async function request(path, init = {}) {
   const ctl = new AbortController();
   const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
   try {
-    return await env.fetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': env.token(), ...init.headers },
+    return await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
       signal: ctl.signal });
   } catch (e) {
     throw new Error(e?.name === 'AbortError' ? 'no answer in 4 s' : e?.message || String(e));
@@ -137,7 +127,7 @@ export async function poll() {
       throw new Error('the plugin\'s answer is not JSON');
     }
     handleES(data);
-    if (feedDue(es, env.now())) readFeed();
+    if (feedDue(es, hooks.pageNow())) readFeed();
   } catch (e) {
     // Once per loss; but a plug-in found restarted is told even after another reason, since
     // only a reload brings the link back.
@@ -147,18 +137,18 @@ export async function poll() {
     es.up = false;
     showLink();
   }
-  env.later(poll, POLL_MS);
+  hooks.pageLater(poll, POLL_MS);
 }
 
 // The minute read of the network feed while linked: its squawk codes and the ATIS letter.
 // Runs beside the polls; a failing read is ignored and the last values stay.
 export async function readFeed() {
-  es.atisAt = env.now();
+  es.atisAt = hooks.pageNow();
   es.feedBusy = true;
   try {
-    const feed = await fetchFeed(env.fetch, env.feedUrl());
+    const feed = await fetchFeed(hooks.pageFetch, feedUrl(hooks.feedOrigin()));
     es.netCodes = [...noteCodes(feed)];
-    const letter = hooks.atisFrom?.(feed, state.cfg.icao);
+    const letter = hooks.atisFrom(feed, state.cfg.icao);
     if (typeof letter === 'string' && letter && letter !== state.cfg.atis) {
       state.cfg.atis = letter;
       save();
@@ -214,7 +204,7 @@ export function resetLink() {
 }
 
 export function startLink() {
-  if (!env.token()) return;
+  if (!hooks.linkToken()) return;
   showLink();
   poll();
 }

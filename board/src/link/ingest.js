@@ -61,13 +61,13 @@ function followRunways(runways) {
   if (cfg.follow) {
     for (const key of ['dep', 'arr']) {
       const active = list.filter(r => r[key] === true).map(r => r.name.trim().toUpperCase());
-      if (active.length && !active.includes(String(cfg[key] ?? '').toUpperCase()) && !hooks.rwyShared?.(key)) {
+      if (active.length && !active.includes(String(cfg[key] ?? '').toUpperCase()) && !hooks.rwyHeld(key)) {
         cfg[key] = active[0];
         changed.push(key);
       }
     }
   }
-  if (changed.length && rwyAuthority()) hooks.shareCfg?.(changed);
+  if (changed.length && rwyAuthority()) hooks.shareCfg(changed);
   if (!hooks.airports?.[cfg.icao] && list.length) {
     const rwys = [...new Set(list.map(r => r.name.trim().toUpperCase()))].join(',');
     if (cfg.rwys !== rwys) {
@@ -133,7 +133,7 @@ function newStrip(f, kind, controllers, me, now) {
     voice: voiceTag(d.rmk),
   });
   state.strips.push(s);
-  mergeES(s, f, me, now);
+  mergeES(s, f, me);
   return s;
 }
 
@@ -142,7 +142,7 @@ function newStrip(f, kind, controllers, me, now) {
 export function ingestES(data, now = Date.now(), linkedAt = 0) {
   let dirty = dropSamples();
   // Only once the first snapshots have settled, so linking up publishes nothing.
-  const watched = hooks.liveOn?.() && now - linkedAt > LIVE_AFTER_MS
+  const watched = hooks.liveOn() && now - linkedAt > LIVE_AFTER_MS
     ? new Map(state.strips.filter(s => s.es).map(s => [s.id, esWatch(s)])) : null;
   const controllers = (Array.isArray(data?.controllers) ? data.controllers : []).filter(c => c && typeof c === 'object');
   const me = String(data?.me ?? '');
@@ -176,7 +176,7 @@ export function ingestES(data, now = Date.now(), linkedAt = 0) {
         dirty = true;
       }
       const filedEtd = s.d.etd === s.o.etd;
-      if (mergeES(s, f, me, now)) dirty = true;
+      if (mergeES(s, f, me)) dirty = true;
       if (s.kind === 'arr' && filedEtd && s.fp?.eta && s.d.etd !== s.fp.eta) {
         s.d.etd = s.fp.eta;
         s.o.etd = s.fp.eta;
@@ -201,6 +201,6 @@ export function ingestES(data, now = Date.now(), linkedAt = 0) {
   const marks = Object.keys(state.gone).length;
   forgetGone(seenCs, now);
   if (Object.keys(state.gone).length !== marks) dirty = true;
-  if (watched) hooks.syncFromES?.(watched);
+  if (watched) hooks.syncFromES(watched);
   return dirty;
 }

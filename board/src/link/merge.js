@@ -39,7 +39,7 @@ export function sameRecord(a, b) {
 }
 
 // `me`: this controller's login (for "who has the tag"). Returns whether the strip changed.
-export function mergeES(s, f, me = '', now = Date.now()) {
+export function mergeES(s, f, me = '') {
   const last = s.es ?? EMPTY;
   const cur = esState(s.kind, f, s.es);
   const changed = k => cur[k] !== (last[k] ?? EMPTY[k]);
@@ -69,9 +69,7 @@ export function mergeES(s, f, me = '', now = Date.now()) {
   if (cur.air && !last.air && TO_AIR.includes(s.bay)) {
     move(s, 'air');
     // Seen still low after take-off: its wake timer starts now, unless one runs already.
-    if (f.alt < cur.base + WAKE_LOW && hooks.wakeStamp && hooks.wakeAge?.(s, now) == null) {
-      s.d.toff = hooks.wakeStamp(s, false, now);
-    }
+    if (f.alt < cur.base + WAKE_LOW && !hooks.wakeRunning(s)) hooks.wakeStart(s, false);
   }
   if (s.bay === 'air') {
     const holder = f.mine ? me : f.tracker;

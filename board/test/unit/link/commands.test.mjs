@@ -7,11 +7,11 @@ globalThis.localStorage = { getItem: k => store.get(k) ?? null, setItem: (k, v) 
 const { state, setState, blankStrip } = await import('../../../src/core/state.js');
 const { defaults } = await import('../../../src/core/record.js');
 const { noteStrips, commit } = await import('../../../src/core/pipeline.js');
-const { hooks } = await import('../../../src/core/hooks.js');
+const { hooks, unfill } = await import('../../../src/core/hooks.js');
 const { said } = await import('../../../src/core/status.js');
 const { AIRPORTS } = await import('../../../src/regional/data/airports.js');
 const { changeCommands, CALT_HELP } = await import('../../../src/link/commands.js');
-const { es, env, handleES, sendChanges, sendCommand, poll, resetLink, newLink } = await import('../../../src/link/client.js');
+const { es, handleES, sendChanges, sendCommand, poll, resetLink, newLink } = await import('../../../src/link/client.js');
 const { wireLink } = await import('../../../src/link/index.js');
 
 hooks.airports = AIRPORTS;
@@ -19,10 +19,10 @@ wireLink({ savedOnPage: () => saved });
 let saved = false;
 const requests = [];
 let answer = () => ({ status: 200, json: { id: 1 } });
-env.token = () => 'tok';
+hooks.linkToken = () => 'tok';
 const scheduled = [];
-env.later = (fn, ms) => scheduled.push([fn.name, ms]);
-env.fetch = async (url, init = {}) => {
+hooks.pageLater = (fn, ms) => scheduled.push([fn.name, ms]);
+hooks.pageFetch = async (url, init = {}) => {
   requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers?.['X-Bridge-Token'], cache: init.cache });
   const a = await answer(url, init);
   if (a instanceof Error) throw a;
@@ -95,6 +95,14 @@ test('moves, clearance and arrivals; strips not linked or new send nothing', () 
   dep.bay = 'gnd';
   arr.bay = 'gnd';
   assert.deepEqual(changeCommands(b2, state.strips).commands.map(c => [c.field, c.value]), [['ground', 'TAXI']]);
+});
+
+test('the link tells the board which strips are linked to EuroScope now', () => {
+  const linked = linkedStrip();
+  const handMade = blankStrip('dep', { cs: 'X1' }, { bay: 'pst' });
+  assert.deepEqual([hooks.esLinked(linked), hooks.esLinked(handMade)], [true, false]);
+  es.up = false;
+  assert.equal(hooks.esLinked(linked), false);
 });
 
 test('a commit sends its commands in order to the plug-in, with the token', async () => {
@@ -218,8 +226,8 @@ test('while the board is busy strips stay as they are; the next snapshot after b
 test('while linked the network feed is read once a minute for its squawk codes and ATIS; a failing read is ignored', async () => {
   const { codesInUse } = await import('../../../src/regional/squawk.js');
   let clock = 1_000_000;
-  env.now = () => clock;
-  env.feedUrl = () => 'https://feed.example/v3/vatsim-data.json';
+  hooks.pageNow = () => clock;
+  hooks.feedOrigin = () => 'https://feed.example';
   hooks.atisFrom = (feed, icao) => feed.atis?.find(a => a.callsign === icao + '_ATIS')?.atis_code ?? '';
   let feed = { status: 200, json: { pilots: [{ transponder: '4721', flight_plan: { assigned_transponder: '4722' } }],
     prefiles: [{ flight_plan: { assigned_transponder: '4723' } }], atis: [{ callsign: 'CYWG_ATIS', atis_code: 'K' }] } };
@@ -256,8 +264,9 @@ test('while linked the network feed is read once a minute for its squawk codes a
   await poll();
   await settle();
   assert.equal(feedReads(), 3, 'an airport change makes the next read due at once');
-  hooks.atisFrom = null;
-  env.now = () => Date.now();
+  unfill('atisFrom');
+  unfill('pageNow');
+  unfill('feedOrigin');
 });
 
 test('a plug-in that comes back restarted says to reload, even when the link was already lost', async () => {

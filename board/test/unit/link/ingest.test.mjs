@@ -2,7 +2,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, setState, blankStrip } from '../../../src/core/state.js';
 import { defaults } from '../../../src/core/record.js';
-import { hooks } from '../../../src/core/hooks.js';
+import { hooks, unfill } from '../../../src/core/hooks.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
 import { ingestES } from '../../../src/link/ingest.js';
 import { flight, snapshot, CYAV } from './fixture.mjs';
@@ -153,12 +153,12 @@ test('the live board hears what EuroScope changed once the link has settled, and
     setState(defaults());
     state.cfg.position = position;
     shared.length = 0;
-    hooks.rwyShared = held;
+    hooks.rwyHeld = held;
     ingestES(snapshot([], { runways }), now, now);
     assert.deepEqual([state.cfg.dep, state.cfg.arr], want, name);
     assert.deepEqual(shared, shares, name);
   }
-  hooks.liveOn = hooks.syncFromES = hooks.shareCfg = hooks.rwyShared = null;
+  for (const name of ['liveOn', 'syncFromES', 'shareCfg', 'rwyHeld']) unfill(name);
 });
 
 test('a snapshot says it changed the board exactly when the saved board differs', async () => {

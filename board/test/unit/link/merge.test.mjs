@@ -2,7 +2,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, setState, blankStrip } from '../../../src/core/state.js';
 import { defaults } from '../../../src/core/record.js';
-import { hooks } from '../../../src/core/hooks.js';
+import { hooks, unfill } from '../../../src/core/hooks.js';
 import { said } from '../../../src/core/status.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
 import { mergeES, newPlan } from '../../../src/link/merge.js';
@@ -45,9 +45,14 @@ test('EuroScope\'s ground state moves a departure only forward from the bays it 
 
 test('a departure seen on the ground moves to AIRBORNE once it climbs away; the wake timer only when still low', () => {
   const stamps = [];
-  hooks.wakeStamp = (s, over, now) => { stamps.push([s.d.cs, over]); return `${now}|${s.d.rwy}||D`; };
+  hooks.wakeStart = (s, over) => {
+    stamps.push([s.d.cs, over]);
+    s.d.toff = `1234|${s.d.rwy}||D`;
+  };
   let running = null;
-  hooks.wakeAge = () => running;
+  hooks.wakeRunning = () => running !== null;
+  // A move by EuroScope is not the controller's move: its own wake rule stays out of it.
+  hooks.wakeMoved = () => assert.fail('the controller\'s wake rule ran');
   const ground = { gs: 10, alt: 800 };
   const cases = [
     ['lifts off', [ground, { gs: 140, alt: 1100 }], 'air', true],
@@ -63,14 +68,13 @@ test('a departure seen on the ground moves to AIRBORNE once it climbs away; the 
     running = age;
     const s = linked('twr', ff({ cs: 'JZA1', ...looks[0] }));
     s.d.hs = 'K';
-    for (const l of looks.slice(1)) mergeES(s, ff({ cs: 'JZA1', ...l }), '', 1234);
+    for (const l of looks.slice(1)) mergeES(s, ff({ cs: 'JZA1', ...l }));
     assert.equal(s.bay, want, name);
     assert.deepEqual(stamps, wake ? [['JZA1', false]] : [], name + ': wake timer');
     assert.equal(s.d.toff, wake ? '1234|36||D' : '', name + ': stamp');
     assert.equal(s.d.hs, want === 'air' ? '' : 'K', name + ': hold-short point');
   }
-  hooks.wakeStamp = null;
-  hooks.wakeAge = null;
+  for (const name of ['wakeStart', 'wakeRunning', 'wakeMoved']) unfill(name);
 });
 
 test('in AIRBORNE a radar controller holding the tag takes the strip off the board', () => {
