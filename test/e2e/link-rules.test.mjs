@@ -100,13 +100,18 @@ if (inNamespace(fileURLToPath(import.meta.url), 'the link\'s rules against the s
   test('a take-off moves the strip to AIRBORNE; a radar controller with the tag takes it off the board', async () => {
     await s.call('POST', '/flights/TKOF', { ground: 'DEPA' });
     await until(s, 'TKOF on the runway', async () => ['twr', 'rwb'].includes(await bayOf('TKOF')));
-    const end = Date.now() + 40000;
+    // Quickly to the runway, then slowly enough that the board sees it just after lift-off.
+    const end = Date.now() + 60000;
     while ((await bayOf('TKOF')) !== 'air') {
-      assert.ok(Date.now() < end, 'TKOF never reached AIRBORNE: ' + JSON.stringify(await s.flight('TKOF')));
-      await s.step(8);
+      const f = await s.flight('TKOF');
+      assert.ok(Date.now() < end, 'TKOF never reached AIRBORNE: ' + JSON.stringify(f));
+      await s.step(['stand', 'pushback', 'taxi', 'holding'].includes(f.phase) ? 20 : 2);
       await new Promise(r => setTimeout(r, 200));
     }
     assert.ok((await s.flight('TKOF')).alt > 900, 'it left the ground');
+    const [t, rwy, intxn, how] = (await strip('TKOF')).d.toff.split('|');
+    assert.ok(Math.abs(Number(t) - Date.now()) < 10000, 'its wake timer started at take-off');
+    assert.deepEqual([rwy, intxn, how], ['36', '', 'D']);
     await s.call('POST', '/flights/TKOF', { tracker: 'CYWG_TWR' });
     await s.step(2);
     await new Promise(r => setTimeout(r, 2000));
