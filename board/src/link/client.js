@@ -147,6 +147,7 @@ export async function readFeed() {
   es.feedBusy = true;
   try {
     const feed = await fetchFeed(hooks.pageFetch, feedUrl(hooks.feedOrigin()));
+    if (!Array.isArray(feed?.pilots)) return;
     es.netCodes = [...noteCodes(feed)];
     const letter = hooks.atisFrom(feed, state.cfg.icao);
     if (typeof letter === 'string' && letter && letter !== state.cfg.atis) {

@@ -253,17 +253,23 @@ test('while linked the network feed is read once a minute for its squawk codes a
   await settle();
   assert.equal(feedReads(), 2);
   assert.deepEqual([...es.netCodes].sort(), ['4721', '4722', '4723'], 'a failed read keeps the last codes');
+  clock += 61_000;
+  feed = { status: 200, json: { error: 'maintenance' } };
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 3);
+  assert.ok(codesInUse().has('4722'), 'an answer that is not a feed keeps them too');
   assert.equal(es.up, true, 'and does not touch the link');
   clock += 61_000;
   answer = url => (url.startsWith('https://feed') ? feed : new Error('connection refused'));
   await poll();
   await settle();
-  assert.equal(feedReads(), 2, 'not while the link is down');
+  assert.equal(feedReads(), 3, 'not while the link is down');
   hooks.feedDue();
   answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { apt: 'CYWG', stamp: 2, flights: [] } });
   await poll();
   await settle();
-  assert.equal(feedReads(), 3, 'an airport change makes the next read due at once');
+  assert.equal(feedReads(), 4, 'an airport change makes the next read due at once');
   unfill('atisFrom');
   unfill('pageNow');
   unfill('feedOrigin');
@@ -279,4 +285,24 @@ test('a plug-in that comes back restarted says to reload, even when the link was
   }
   assert.deepEqual(lost().slice(n), ['EuroScope link lost: Failed to fetch',
     'EuroScope link lost: reload this page: the plugin was restarted']);
+});
+
+test('a snapshot of the other connection type switches boards first; its results count as old', async () => {
+  const { board } = await import('../../../src/core/state.js');
+  const { flight } = await import('./fixture.mjs');
+  resetLink();
+  const snap = (connection, stamp, results = []) => ({ apt: 'CYWG', stamp, me: '', connection, results,
+    flights: [flight({ cs: connection === 6 ? 'SWB1' : 'OPS1' }, 1)] });
+  handleES(snap(1, 1));
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1']);
+  const n = said.length;
+  handleES(snap(6, 2, [{ id: 9, ok: false, cs: 'X', field: 'squawk', msg: 'old' }]));
+  assert.equal(board.mode, 'training');
+  assert.deepEqual(state.strips.map(s => s.d.cs), [], 'the switch stops there');
+  handleES(snap(6, 3, [{ id: 9, ok: false, cs: 'X', field: 'squawk', msg: 'old' }]));
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['SWB1'], 'the next snapshot is taken in on the training board');
+  assert.ok(!said.slice(n).some(m => /failed in EuroScope/.test(m.text)), 'results from before the switch are not shown');
+  handleES(snap(1, 4));
+  assert.equal(board.mode, 'ops');
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1'], 'the operations board as it was left');
 });
