@@ -2,22 +2,24 @@
 // strips spread over the bays. For each snapshot: the merge (`ingestES`: the flights merged
 // into their strips, new-strip checks for the others), the save to local storage, and the
 // redraw up to the new layout worked out; median and 95th percentile over many runs.
-// Between snapshots every flight moves and a few change squawk or cleared level.
+// Between snapshots every flight moves, and 0, 1 or 6 flights with strips change squawk and
+// cleared level (their strips are drawn anew).
 //   node board/bench/link.bench.mjs        (make bench runs it)
 import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/browser.mjs';
 import { cpus } from 'node:os';
 
-const CASES = [[300, 150], [3000, 150]];
+// [flights, of them with strips, strips that EuroScope changes between two snapshots]
+const CASES = [[300, 150, 0], [300, 150, 1], [300, 150, 6], [3000, 150, 1], [3000, 150, 6]];
 const RUNS = 60;
 
 await buildProbe();
 const browser = await launch();
 const rows = [];
 try {
-  for (const [n, withStrips] of CASES) {
+  for (const [n, withStrips, changes] of CASES) {
     const { context, page } = await openBoard(browser, { url: probeUrl });
     await ready(page);
-    const r = await page.evaluate(async ({ n, withStrips, runs }) => {
+    const r = await page.evaluate(async ({ n, withStrips, changes, runs }) => {
       const p = window.__probe;
       const R = 3440.065;
       const north = nm => 49.91 + (nm / R) * (180 / Math.PI);
@@ -51,7 +53,7 @@ try {
       const t = 1_000_000_000_000;
       for (let k = 0; k < runs; k++) {
         for (const f of flights) f.lat += 0.0005;
-        for (let j = 0; j < 6; j++) {
+        for (let j = 0; j < changes; j++) {
           const f = flights[(k * 7 + j * 13) % withStrips];
           f.squawk = String(4701 + ((k + j) % 40));
           f.cfl = (k % 5) * 1000;
@@ -76,8 +78,8 @@ try {
         return [xs[Math.floor(xs.length / 2)], xs[Math.floor(xs.length * 0.95)]];
       };
       return { strips, ...Object.fromEntries(Object.entries(times).map(([k, v]) => [k, stat(v)])) };
-    }, { n, withStrips, runs: RUNS });
-    rows.push({ n, ...r });
+    }, { n, withStrips, changes, runs: RUNS });
+    rows.push({ n, changes, ...r });
     await context.close();
   }
 } finally {
@@ -86,7 +88,7 @@ try {
 const f = ([med, p95]) => `${med.toFixed(2).padStart(6)} ${p95.toFixed(2).padStart(6)}`;
 console.log(`snapshot benchmark, Chromium headless, ${cpus()[0]?.model ?? 'cpu'} x${cpus().length}`);
 console.log('median and p95 (ms)');
-console.log('flights strips |     merge     |     save      |    render     | merge+render  |   all');
+console.log('flights strips changed |     merge     |     save      |    render     | merge+render  |   all');
 for (const r of rows) {
-  console.log(`${String(r.n).padStart(7)} ${String(r.strips).padStart(6)} | ${f(r.merge)} | ${f(r.save)} | ${f(r.render)} | ${f(r.mr)} | ${f(r.all)}`);
+  console.log(`${String(r.n).padStart(7)} ${String(r.strips).padStart(6)} ${String(r.changes).padStart(7)} | ${f(r.merge)} | ${f(r.save)} | ${f(r.render)} | ${f(r.mr)} | ${f(r.all)}`);
 }
