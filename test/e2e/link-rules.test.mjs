@@ -52,7 +52,6 @@ if (inNamespace(fileURLToPath(import.meta.url), 'the link\'s rules against the s
   const change = (cs, fn) => page.evaluate(([c, body]) => {
     const l = window.__link;
     const x = l.state.strips.find(t => t.d.cs === c);
-    // eslint-disable-next-line no-new-func
     l.commit(() => new Function('s', body)(x));
   }, [cs, fn]);
   const hostIs = (cs, what, ok) => until(s, what, async () => ok(await s.flight(cs)));
