@@ -10,12 +10,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, startSim, until, buildLinkProbe } from './sim-support.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim, until, buildLinkProbe } from './sim.mjs';
 
 const BOARD = 'http://127.0.0.1:17852/';
 
-if (inNamespace(fileURLToPath(import.meta.url), 'the link\'s rules against the simulator')) {
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_RULES_NS',
+  'the link\'s rules against the simulator, in its own network namespace')) {
   let s, browser, page, errors, dir, feed;
   const feedReads = [];
 
@@ -30,7 +31,7 @@ if (inNamespace(fileURLToPath(import.meta.url), 'the link\'s rules against the s
     await new Promise(r => feed.listen(0, '127.0.0.1', r));
     dir = mkdtempSync(join(tmpdir(), 'tavrin-link-'));
     const board = await buildLinkProbe(dir, { VATSIM_DATA_URL: `http://127.0.0.1:${feed.address().port}` });
-    s = await startSim(join(root, 'test/e2e/link-rules-scenario.json'), board);
+    s = await startSim('test/e2e/link-rules-scenario.json', board);
     browser = await launch();
     ({ page, errors } = await openBoard(browser, { url: BOARD }));
     await ready(page);

@@ -3,18 +3,17 @@
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready, boardFile } from '../../board/test/support/browser.mjs';
-import { inNamespace, startSim, until as untilIn } from './sim-support.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim, until as untilIn } from './sim.mjs';
 
-if (inNamespace(fileURLToPath(import.meta.url), 'the link against the simulator')) {
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link against the simulator, in its own network namespace')) {
   let host, browser;
   const call = (...a) => host.call(...a);
   const until = (what, check) => untilIn(host, what, check, 40000);
 
   before(async () => {
-    host = await startSim(join(root, 'test/e2e/link-scenario.json'), boardFile);
+    host = await startSim('test/e2e/link-scenario.json');
     browser = await launch();
   });
   after(async () => {

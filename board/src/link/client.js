@@ -12,6 +12,8 @@ import { feedDue, fetchFeed, feedUrl } from './feed.js';
 import { noteCodes } from '../regional/squawk.js';
 
 export const POLL_MS = 1500;
+// The snapshot's `v` this board reads.
+export const BRIDGE_VERSION = 1;
 export const TIMEOUT_MS = 4000;
 export const RESTARTED = 'reload this page: the plugin was restarted';
 
@@ -60,9 +62,22 @@ export function positionFromLogin(login) {
   return true;
 }
 
+// A snapshot this board cannot read: the link is down, said once per loss.
+function otherVersion(v) {
+  if (es.up || !es.warned) {
+    status(`EuroScope link: the plug-in answers in bridge version ${v ?? 'none'}, this board reads version ${BRIDGE_VERSION}. `
+      + 'Install the same Tavrin release for both.', true);
+  }
+  es.warned = true;
+  es.up = false;
+  showLink();
+}
+
 // One snapshot from the plug-in.
 export function handleES(data) {
-  if (!data || typeof data !== 'object' || data.pending || data.apt !== state.cfg.icao) return;
+  if (!data || typeof data !== 'object') return;
+  if (data.v !== BRIDGE_VERSION) return otherVersion(data.v);
+  if (data.pending || data.apt !== state.cfg.icao) return;
   es.warned = false;
   const stamp = Number(data.stamp);
   if (Number.isFinite(stamp) && stamp < es.stamp) {

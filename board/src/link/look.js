@@ -13,9 +13,10 @@ const text = x => (x == null ? '' : String(x));
 const num = x => (Number.isFinite(Number(x)) ? Number(x) : 0);
 
 // A snapshot flight's callsign as the board matches it; "" for anything that is not a flight.
+// Exact, as EuroScope and the plug-in match callsigns: "twn100" is not TWN100.
 export function flightCs(raw) {
   if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return '';
-  return up(text(raw.cs).trim());
+  return text(raw.cs).trim();
 }
 
 // A snapshot flight's airport member (origin, dest) as the board compares it.

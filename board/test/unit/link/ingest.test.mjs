@@ -200,3 +200,13 @@ test('a snapshot says it changed the board exactly when the saved board differs'
   }
   assert.ok(!state.strips.some(s => s.d.cs === 'DEP1') && !state.gone['DEP1|dep|CYWG|CYYZ'], 'the run went to its end');
 });
+
+test('flights whose callsigns differ only in case are two flights, each with its own strip', () => {
+  const upper = flight({ route: 'KENPA J504 DUNOP' }, 1);
+  const lower = flight({ cs: 'aca100', route: 'KARIS V300 CYXE', dest: 'CYXE' }, 2);
+  ingestES(snapshot([upper, lower]));
+  assert.deepEqual(state.strips.map(s => [s.fp.callsign, s.d.dest]), [['ACA100', 'CYYZ'], ['aca100', 'CYXE']]);
+  ingestES(snapshot([upper, lower]));
+  assert.equal(state.strips.length, 2);
+  assert.deepEqual(state.strips.map(s => [s.fp.callsign, s.d.dest, !!s.chg]), [['ACA100', 'CYYZ', false], ['aca100', 'CYXE', false]]);
+});

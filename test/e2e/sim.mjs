@@ -1,24 +1,25 @@
-// The board served by the plug-in in the native simulator, for end-to-end tests. The plug-in
-// binds its fixed port, so a test file re-runs itself in a network namespace of its own, and
-// its plug-in is a copy in a folder of its own that serves the board document given.
+// The native simulator with the plug-in, for tests across plug-in and board. The plug-in binds
+// its fixed port, so such a test runs its body in a network namespace of its own; its plug-in
+// is a copy in a folder of its own that serves the board document given, so test files can
+// run side by side.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, copyFileSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { root } from '../../board/test/support/browser.mjs';
+import { join, resolve } from 'node:path';
+import { root, boardFile } from '../../board/test/support/browser.mjs';
 
-export const sim = join(root, 'build/host/sim/tavrin-sim');
-export const plugin = join(root, 'build/host/plugin/libTavrin.so');
+const sim = join(root, 'build/host/sim/tavrin-sim');
+const plugin = join(root, 'build/host/plugin/libTavrin.so');
 
-// True inside the namespace; outside, registers the one test that runs the file there.
-export function inNamespace(self, what, timeout = 240000) {
-  if (process.env.TAVRIN_LINK_NS) return true;
-  test(what + ', in its own network namespace', () => {
-    const env = { ...process.env, TAVRIN_LINK_NS: '1' };
+// True inside the namespace; outside it registers one test that runs the file again inside.
+export function inOwnNamespace(file, flag, title, timeout = 240000) {
+  if (process.env[flag]) return true;
+  test(title, () => {
+    const env = { ...process.env, [flag]: '1' };
     delete env.NODE_TEST_CONTEXT;
-    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, self], {
+    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, file], {
       env, encoding: 'utf8', timeout,
     });
     assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
@@ -26,22 +27,25 @@ export function inNamespace(self, what, timeout = 240000) {
   return false;
 }
 
-// Starts the simulator on a manual clock with a copy of the plug-in serving `board`.
-export async function startSim(scenario, board) {
+// Starts the simulator on a manual clock with the scenario (a path from the repository's root
+// or absolute) and a copy of the plug-in serving `board`. Gives { proc, control } (the control
+// interface's address) and `call`, `step`, `flight` on it, and `stop`.
+export async function startSim(scenario, board = boardFile) {
   assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(board), 'build the host and the board first');
   const dir = mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
   copyFileSync(plugin, join(dir, 'libTavrin.so'));
   copyFileSync(board, join(dir, 'Tavrin.html'));
-  const proc = spawn(sim, ['--scenario', scenario, '--plugin', join(dir, 'libTavrin.so'), '--manual-clock',
+  const proc = spawn(sim, ['--scenario', resolve(root, scenario), '--plugin', join(dir, 'libTavrin.so'), '--manual-clock',
     '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const control = await new Promise((resolve, reject) => {
+  proc.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  const control = await new Promise((done, fail) => {
     let out = '';
     proc.stdout.on('data', d => {
       out += d;
       const m = /Control interface: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
-      if (m) resolve(m[1]);
+      if (m) done(m[1]);
     });
-    proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
+    proc.on('exit', c => fail(new Error('simulator ended: ' + c)));
   });
   proc.stdout.resume();
   const call = async (method, path, body) => {
@@ -49,13 +53,10 @@ export async function startSim(scenario, board) {
     return res.json();
   };
   return {
-    call,
+    proc, control, call,
     step: n => call('POST', '/step', { n }),
     flight: cs => call('GET', '/flights/' + cs),
-    stop() {
-      proc.kill('SIGTERM');
-      rmSync(dir, { recursive: true, force: true });
-    },
+    stop: () => proc.kill('SIGTERM'),
   };
 }
 
