@@ -83,7 +83,8 @@ export function mergeES(s, f, me = '') {
   return touched || s.bay !== bay;
 }
 
-const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
+// A plan's signature: what makes two plans the same flight plan for the strip (the editor's FPL CHG too).
+export const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
 
 // A plan from EuroScope for a strip: taken, taken silently, or waiting as a change (FPL CHG).
 // Returns whether the strip changed.

@@ -5,7 +5,7 @@ import { defaults } from '../../../src/core/record.js';
 import { hooks, unfill } from '../../../src/core/hooks.js';
 import { said } from '../../../src/core/status.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
-import { mergeES, newPlan } from '../../../src/link/merge.js';
+import { mergeES, newPlan, sig } from '../../../src/link/merge.js';
 import { esState, plainRoute, planFromES } from '../../../src/link/look.js';
 import { cleanFlight } from '../../../src/link/look.js';
 import { flight } from './fixture.mjs';
@@ -192,4 +192,17 @@ test('a plan from EuroScope is taken, taken silently, or waits as FPL CHG', () =
   const plan = { ...filed };
   newPlan(bare, plan);
   assert.equal(bare.fp, plan, 'a strip without a plan takes it');
+});
+
+test('plan signatures: the same flight plan whatever the level\'s writing and the procedure words', () => {
+  const p = { type: 'A320', rules: 'IFR', dep: 'CYWG', dest: 'CYYZ', alt: '35000', route: 'KENPA J504 DUNOP', remarks: '/V/',
+    squawk: '4701', eta: '' };
+  const cases = [
+    [{ alt: 'FL350' }, true], [{ alt: '350' }, true], [{ route: 'KENPA2/36 N0450F350 KENPA J504 DUNOP CYYZ' }, true],
+    [{ route: 'kenpa.j504.dunop' }, true], [{ remarks: '/T/', squawk: '4702', eta: '1200' }, true],
+    [{ alt: '37000' }, false], [{ route: 'KENPA J89 DUNOP' }, false], [{ rules: 'VFR' }, false], [{ type: 'A321' }, false],
+    [{ dest: 'CYOW' }, false], [{ dep: 'CYAV' }, false],
+  ];
+  for (const [change, same] of cases) assert.equal(sig({ ...p, ...change }) === sig(p), same, JSON.stringify(change));
+  assert.equal(sig(p), 'A320|IFR|CYWG|CYYZ|350|KENPA J504 DUNOP');
 });
