@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "Channel.h"
+
+#include <shlwapi.h>
+
+#include <cctype>
+#include <cstring>
+
 #include "WebView2.h"
 
 namespace standin {
@@ -52,6 +58,64 @@ class Com : public I {
  private:
   std::atomic<ULONG> refs_{1};
 };
+
+
+// Under Wine the page runs in a Linux browser: file addresses of the Windows side become
+// file addresses of the Unix side and back (Wine's own path conversion).
+using UnixName = char*(CDECL*)(LPCWSTR);
+using DosName = WCHAR*(CDECL*)(const char*);
+
+std::wstring splitRest(const std::wstring& url, std::wstring& rest) {
+  size_t cut = url.find_first_of(L"?#");
+  rest = cut == std::wstring::npos ? L"" : url.substr(cut);
+  return cut == std::wstring::npos ? url : url.substr(0, cut);
+}
+
+bool isFile(const std::wstring& url) { return url.size() > 7 && _wcsnicmp(url.c_str(), L"file://", 7) == 0; }
+
+std::wstring toUnix(const std::wstring& url) {
+  auto fn = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!fn || !isFile(url)) return url;
+  std::wstring rest, path = splitRest(url, rest);
+  wchar_t dos[2048] = {};
+  DWORD n = 2048;
+  if (PathCreateFromUrlW(path.c_str(), dos, &n, 0) != S_OK) return url;
+  char* unix = fn(dos);
+  if (!unix) return url;
+  std::wstring out = L"file://";
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char* c = unix; *c; ++c) {
+    unsigned char b = static_cast<unsigned char>(*c);
+    if (isalnum(b) || strchr("/-._~", b)) out += static_cast<wchar_t>(b);
+    else out += L'%', out += static_cast<wchar_t>(hex[b >> 4]), out += static_cast<wchar_t>(hex[b & 15]);
+  }
+  HeapFree(GetProcessHeap(), 0, unix);
+  return out + rest;
+}
+
+std::wstring toWindows(const std::wstring& url) {
+  auto fn = reinterpret_cast<DosName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (!fn || !isFile(url)) return url;
+  std::wstring rest, path = splitRest(url, rest);
+  std::string bytes;
+  for (size_t i = 7; i < path.size(); ++i) {
+    if (path[i] == L'%' && i + 2 < path.size()) {
+      bytes += static_cast<char>(wcstol(path.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += static_cast<char>(path[i]);
+    }
+  }
+  WCHAR* dos = fn(bytes.c_str());
+  if (!dos) return url;
+  wchar_t out[2048] = {};
+  DWORD n = 2048;
+  HRESULT hr = UrlCreateFromPathW(dos, out, &n, 0);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return hr == S_OK ? out + rest : url;
+}
 
 HWND dispatcher = nullptr;
 Channel channel;
@@ -196,7 +260,7 @@ class View final : public Com<ICoreWebView2> {
     UINT64 id = ++navigations_;
     AddRef();
     later([this, target, id] {
-      if (!closed_ && starting(target, id, false)) channel.send({L"navigate", std::to_wstring(id), target});
+      if (!closed_ && starting(target, id, false)) channel.send({L"navigate", std::to_wstring(id), toUnix(target)});
       Release();
     });
     return S_OK;
@@ -330,13 +394,13 @@ class View final : public Com<ICoreWebView2> {
     auto at = [&](size_t i) { return i < f.size() ? f[i] : std::wstring(); };
     if (verb == L"navstart") {
       UINT64 id = 1000000 + ++navigations_;
-      bool go = starting(at(2), id, true);
+      bool go = starting(toWindows(at(2)), id, true);
       channel.send({L"decide", at(1), go ? L"0" : L"1"});
     } else if (verb == L"navdone") {
-      if (at(2) == L"1") source_ = at(4);
+      if (at(2) == L"1") source_ = toWindows(at(4));
       finished(at(2) == L"1", _wtoi(at(3).c_str()), static_cast<UINT64>(_wtoi64(at(1).c_str())));
     } else if (verb == L"message") {
-      auto* args = new MessageArgs(at(1), at(2), at(3) == L"1", at(4));
+      auto* args = new MessageArgs(toWindows(at(1)), at(2), at(3) == L"1", at(4));
       messages_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
       args->Release();
     } else if (verb == L"title") {
