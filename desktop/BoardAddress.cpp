@@ -51,7 +51,7 @@ bool opensOutside(std::wstring_view target) {
 
 std::wstring handoverAddress(const wchar_t* data, unsigned long bytes) {
   if (!data || bytes < 2) return {};
-  std::wstring s(data, bytes / 2);
+  std::wstring s(data, bytes / sizeof(wchar_t));  // UTF-16 units on Windows
   while (!s.empty() && s.back() == L'\0') s.pop_back();
   return s;
 }

@@ -31,7 +31,7 @@ std::wstring windowTitle(std::wstring_view board);
 // Navigations the system browser or mail program takes once the window has refused them.
 bool opensOutside(std::wstring_view target);
 
-// The address a hand-over carries: cbData / 2 units with trailing zeros dropped.
+// The address a hand-over carries: the whole characters of cbData with trailing zeros dropped.
 std::wstring handoverAddress(const wchar_t* data, unsigned long bytes);
 
 // Whether a handed-over address must be navigated to (it differs apart from query/fragment).

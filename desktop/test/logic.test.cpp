@@ -61,9 +61,9 @@ TEST(BoardAddress, TitleOutsideTargetsAndHandover) {
 
   const wchar_t data[] = L"http://127.0.0.1:17852/\0\0";
   EXPECT_EQ(handoverAddress(data, sizeof data), L"http://127.0.0.1:17852/");
-  EXPECT_EQ(handoverAddress(data, 9), L"http");  // odd sizes take whole units only
+  EXPECT_EQ(handoverAddress(data, 4 * sizeof(wchar_t) + 1), L"http");  // whole characters only
   EXPECT_EQ(handoverAddress(data, 1), L"");
-  EXPECT_EQ(handoverAddress(L"\0\0", 4), L"");
+  EXPECT_EQ(handoverAddress(L"\0\0", 2 * sizeof(wchar_t)), L"");
   EXPECT_FALSE(handoverNavigates(L"http://127.0.0.1:17852/?a", L"http://127.0.0.1:17852/#b"));
   EXPECT_TRUE(handoverNavigates(L"HTTP://127.0.0.1:17852/", L"http://127.0.0.1:17852/"));  // case counts
   EXPECT_FALSE(handoverNavigates(L"", L"http://127.0.0.1:17852/"));
