@@ -36,7 +36,8 @@ void toConsole(const std::wstring& typed) {
     json += c;
   }
   json += "\"}";
-  std::string request = "POST /console HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+  std::string request = "POST /console HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(consolePort) +
+                        "\r\nContent-Type: application/json\r\nContent-Length: " +
                         std::to_string(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};

@@ -37,17 +37,13 @@ export function makePrefix({ board = true } = {}) {
   if (board) cpSync(boardFile, join(c, 'Tavrin/Tavrin.html'));
   mkdirSync(join(c, 'tavrin-test'), { recursive: true });
   for (const t of ['window-probe.exe', 'EuroScope.exe']) cpSync(join(tools, t), join(c, 'tavrin-test', t));
-  const probe = 'C:\\tavrin-test\\window-probe.exe';
-  // The machine-wide runtime key in the 64-bit view, where a 64-bit loader reads it.
-  const adds = [
-    ['HKLM\\SOFTWARE\\WOW6432Node\\' + CLIENT, 'pv', RUNTIME_VERSION],
-    ...['http', 'https', 'mailto'].map(s => [`HKCU\\Software\\Classes\\${s}\\shell\\open\\command`, null, `"${probe}" open "%1"`]),
-  ];
   const w = new Wine(work, prefix);
-  for (const [key, name, data] of adds) {
-    const r = w.runSync(['reg', 'add', key, ...(name ? ['/v', name] : ['/ve']), '/d', data, '/f', '/reg:64']);
-    if (r.status !== 0) throw new Error('reg add failed: ' + r.stdout + r.stderr);
-  }
+  // The machine-wide runtime key in the 64-bit view, where a 64-bit loader reads it.
+  const r = w.runSync(['reg', 'add', 'HKLM\\SOFTWARE\\WOW6432Node\\' + CLIENT, '/v', 'pv', '/d', RUNTIME_VERSION, '/f', '/reg:64']);
+  if (r.status !== 0) throw new Error('reg add failed: ' + r.stdout + r.stderr);
+  // Wine hands what the shell opens to the desktop's xdg-open: this one records it.
+  mkdirSync(join(work, 'bin'));
+  writeFileSync(join(work, 'bin/xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${w.opened}'\n`, { mode: 0o755 });
   return w;
 }
 
@@ -58,7 +54,7 @@ export class Wine {
     this.opened = join(work, 'opened.txt');
     this.env = {
       ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=',
-      TAVRIN_OPENED: 'Z:' + this.opened.replaceAll('/', '\\'),
+      PATH: `${join(work, 'bin')}:${process.env.PATH}`,
     };
   }
   get drive() { return join(this.prefix, 'drive_c'); }

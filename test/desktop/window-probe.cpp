@@ -1,9 +1,9 @@
-// Reads and drives the desktop window for tests, and stands in for the system browser.
+// Reads and drives the desktop window and its message boxes for tests.
 //   window-probe info            one line: title|left,top,right,bottom|visible iconic zoomed|style
 //   window-probe close | minimize | maximize | restore
 //   window-probe key VK KIND     a key for the view's window (KIND down, up, sysdown)
 //   window-probe copydata ID TEXT   a WM_COPYDATA to the window; prints the answer
-//   window-probe open URL        appends URL to the file named by TAVRIN_OPENED
+//   window-probe dismiss BUTTON  prints the text of the open "Tavrin" message box, presses ok/yes/no
 #include <windows.h>
 
 #include <cstdio>
@@ -25,17 +25,21 @@ void out(const std::wstring& s) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (__argc < 2) return 2;
   std::wstring verb = __wargv[1];
-  if (verb == L"open") {
-    wchar_t file[1024] = {};
-    if (!GetEnvironmentVariableW(L"TAVRIN_OPENED", file, 1024) || __argc < 3) return 2;
-    HANDLE f = CreateFileW(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    std::wstring line = std::wstring(__wargv[2]) + L"\n";
-    int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string u(static_cast<size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, u.data(), n, nullptr, nullptr);
-    DWORD written = 0;
-    WriteFile(f, u.data(), static_cast<DWORD>(u.size()), &written, nullptr);
-    CloseHandle(f);
+  if (verb == L"dismiss" && __argc >= 3) {
+    HWND box = FindWindowW(L"#32770", L"Tavrin");
+    if (!box) {
+      out(L"none");
+      return 1;
+    }
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    std::wstring shown = text;
+    for (auto& c : shown)
+      if (c == L'\n') c = L'~';
+    out(shown);
+    std::wstring button = __wargv[2];
+    WPARAM id = button == L"yes" ? IDYES : button == L"no" ? IDNO : IDOK;
+    PostMessageW(box, WM_COMMAND, id, 0);
     return 0;
   }
   HWND w = FindWindowW(L"TavrinDesktop", nullptr);

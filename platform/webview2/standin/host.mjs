@@ -50,6 +50,7 @@ class View extends EventEmitter {
     this.viewport = viewport;
     this.page = null;
     this.log = [];          // every line from the runtime, as arrays
+    this.sent = [];         // every line to it
     this.keys = [];         // [kind, virtual key, handled] of keys that reached the view
     this.background = null; // [A, R, G, B]
     this.closed = false;
@@ -75,6 +76,7 @@ class View extends EventEmitter {
   }
 
   send(...fields) {
+    this.sent.push(fields);
     if (!this.socket.destroyed) this.socket.write(fields.map(escape).join('\t') + '\n');
   }
 
