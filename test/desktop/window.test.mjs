@@ -211,6 +211,56 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
     assert.deepEqual(readPlacement().rect, [100, 100, 1300, 900]);
   });
 
+  test('the board\'s own full-screen request is followed both ways', async () => {
+    const { proc, page } = await start();
+    await page.evaluate(() => {
+      const b = document.createElement('button');
+      b.id = 'full-check';
+      b.textContent = 'full';
+      b.style.cssText = 'position:fixed;left:0;top:0;z-index:99999';
+      b.onclick = () => document.documentElement.requestFullscreen();
+      document.body.appendChild(b);
+    });
+    await page.click('#full-check');
+    await until('full screen', () => !(wine.info().style & WS_CAPTION));
+    await page.evaluate(() => document.exitFullscreen());
+    await until('a frame again', () => wine.info().style & WS_CAPTION);
+    assert.equal(await closeAndWait(proc), 0);
+  });
+
+  test('a served board that does not load: the box, then the board file', async () => {
+    const { proc, page } = await start();
+    assert.equal(await wine.desktop(['http://127.0.0.1:9/'], host).exited, 0);
+    const text = await until('the box', () => { const t = wine.probe('dismiss', 'ok'); return t !== 'none' && t; });
+    assert.equal(text, 'The EuroScope link is not answering. Opening the board without EuroScope.~~Type .tavrin in EuroScope to link it again.');
+    await until('the board file', () => /Tavrin\.html$/.test(page.url()));
+    await until('the plain title', () => wine.info()?.title === 'Tavrin');
+    assert.equal(await closeAndWait(proc), 0);
+  });
+
+  test('a runtime that fails, and no runtime at all, are told in their boxes', async () => {
+    // The runtime is there but cannot start its browser: the window stays, empty.
+    const failing = wine.start(['C:\\Tavrin\\Tavrin.exe']);
+    let text = await until('the failure box', () => { const t = wine.probe('dismiss', 'ok'); return t !== 'none' && t; });
+    assert.equal(text, 'The board window could not start (WebView2 failed).');
+    await sleep(300);
+    assert.ok(wine.info()?.visible, 'the empty window stays');
+    assert.equal(await closeAndWait(failing), 0);
+
+    const dll = join(wine.drive, 'Program Files (x86)/Microsoft/EdgeWebView/Application');
+    const aside = dll + '.aside';
+    spawnSync('mv', [dll, aside]);
+    try {
+      const none = wine.desktop([], host);
+      text = await until('the runtime box', () => { const t = wine.probe('dismiss', 'no'); return t !== 'none' && t; });
+      assert.equal(text, 'Tavrin needs the Microsoft Edge WebView2 Runtime, which is part of Windows 11.~~Open the download page now?');
+      assert.equal(await none.exited, 0);
+      assert.deepEqual(wine.openedUrls().filter(u => u.includes('microsoft')), [], 'No opens nothing');
+    } finally {
+      spawnSync('mv', [aside, dll]);
+    }
+  });
+
   test('a board that does not answer is closed by the 3 s guard; one without ostrelExit at once', async () => {
     for (const [name, script, atLeast, below] of [
       ['silent', 'window.ostrelExit = () => true', 2800, 8000],
