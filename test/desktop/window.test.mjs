@@ -101,6 +101,8 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
     assert.deepEqual(view.background, [255, 16, 20, 26]);
     const info = await until('the title', () => { const i = wine.info(); return i?.visible && i; });
     assert.deepEqual([info.title, info.width, info.height, info.zoomed], ['Tavrin', 1600, 950, false]);
+    await until('the board drawn in the window', () => view.sent.length && view.log.length, 5000);
+    await sleep(2500);  // a frame of the page reaches the window every second
     spawnSync('import', ['-window', 'root', join(shots, 'desktop-first-start.png')], { env: process.env });
 
     const closing = Date.now();

@@ -12,6 +12,7 @@
 #include "Channel.h"
 
 #include <shlwapi.h>
+#include <wincodec.h>
 
 #include <cctype>
 #include <cstring>
@@ -118,6 +119,7 @@ std::wstring toWindows(const std::wstring& url) {
 }
 
 HWND dispatcher = nullptr;
+HWND viewWindow = nullptr;  // the child window of the one view
 Channel channel;
 
 // Runs `fn` later on the environment's thread, as the runtime's callbacks come.
@@ -243,6 +245,65 @@ class KeyArgs final : public Com<ICoreWebView2AcceleratorKeyPressedEventArgs> {
   UINT key_;
   INT lParam_;
 };
+
+
+// The page as the browser last drew it, so that the window shows the board.
+HBITMAP frame = nullptr;
+int frameWidth = 0, frameHeight = 0;
+
+std::string unbase64(const std::wstring& text) {
+  std::string out;
+  int bits = 0, value = 0;
+  for (wchar_t c : text) {
+    int d = c >= L'A' && c <= L'Z' ? c - L'A' : c >= L'a' && c <= L'z' ? c - L'a' + 26 : c >= L'0' && c <= L'9' ? c - L'0' + 52
+            : c == L'+' ? 62 : c == L'/' ? 63 : -1;
+    if (d < 0) continue;
+    value = (value << 6) | d;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+void takeFrame(const std::wstring& base64, HWND view) {
+  std::string png = unbase64(base64);
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* source = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  UINT w = 0, h = 0;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
+      SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()))) &&
+      SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+      SUCCEEDED(decoder->GetFrame(0, &source)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+      SUCCEEDED(converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                      WICBitmapPaletteTypeCustom)) &&
+      SUCCEEDED(converter->GetSize(&w, &h)) && w && h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = static_cast<LONG>(w);
+    bi.bmiHeader.biHeight = -static_cast<LONG>(h);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && SUCCEEDED(converter->CopyPixels(nullptr, w * 4, w * h * 4, static_cast<BYTE*>(bits)))) {
+      if (frame) DeleteObject(frame);
+      frame = bitmap;
+      frameWidth = static_cast<int>(w), frameHeight = static_cast<int>(h);
+      InvalidateRect(view, nullptr, FALSE);
+    } else if (bitmap) {
+      DeleteObject(bitmap);
+    }
+  }
+  for (IUnknown* u : std::initializer_list<IUnknown*>{converter, source, decoder, stream, factory})
+    if (u) u->Release();
+}
 
 class View;
 View* current = nullptr;  // the one view of this process
@@ -409,6 +470,8 @@ class View final : public Com<ICoreWebView2> {
     } else if (verb == L"fullscreen") {
       fullScreen_ = at(1) == L"1";
       fullScreens_.raise(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+    } else if (verb == L"frame") {
+      takeFrame(at(1), viewWindow);
     } else if (verb == L"execdone") {
       auto it = pendingScripts_.find(static_cast<UINT64>(_wtoi64(at(1).c_str())));
       if (it == pendingScripts_.end()) return;
@@ -534,6 +597,19 @@ LRESULT CALLBACK viewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       SetFocus(w);
       return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      if (frame) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, frame);
+        BitBlt(dc, 0, 0, frameWidth, frameHeight, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+      }
+      EndPaint(w, &ps);
+      return 0;
+    }
     case WM_ERASEBKGND: {
       COREWEBVIEW2_COLOR c = currentController ? currentController->back() : COREWEBVIEW2_COLOR{255, 255, 255, 255};
       RECT r;
@@ -574,6 +650,7 @@ class Environment final : public Com<ICoreWebView2Environment> {
                                  parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     auto* view = new View;
     current = view;
+    viewWindow = child;
     auto* controller = new Controller(parent, child, view);
     currentController = controller;
     channel.send({L"open"});

@@ -76,7 +76,7 @@ class View extends EventEmitter {
   }
 
   send(...fields) {
-    this.sent.push(fields);
+    if (fields[0] !== 'frame') this.sent.push(fields);
     if (!this.socket.destroyed) this.socket.write(fields.map(escape).join('\t') + '\n');
   }
 
@@ -153,7 +153,19 @@ class View extends EventEmitter {
       this.pendingNav = null;
     });
     this.page = page;
+    // What the page shows, drawn in the program's window now and then.
+    this.frames = setInterval(() => this.frame(), 1000);
     this.emit('page', page);
+  }
+
+  async frame() {
+    if (this.closed || this.drawing || !this.page) return;
+    this.drawing = true;
+    try {
+      const png = await this.page.screenshot({ type: 'png', timeout: 2000 });
+      this.send('frame', png.toString('base64'));
+    } catch {}
+    this.drawing = false;
   }
 
   async navigate(id, url) {
@@ -170,6 +182,7 @@ class View extends EventEmitter {
   async finish(why) {
     if (this.closed) return;
     this.closed = true;
+    clearInterval(this.frames);
     for (const resolve of this.decisions.values()) resolve(true);
     await this.context?.close().catch(() => {});
     this.socket.destroy();
