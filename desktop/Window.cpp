@@ -179,7 +179,7 @@ void restorePlacement() {
   HANDLE f = CreateFileW(placementFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f != INVALID_HANDLE_VALUE) {
-    char bytes[kPlacementBytes + 1];
+    char bytes[kPlacementBytes];
     DWORD read = 0;
     BOOL ok = ReadFile(f, bytes, sizeof bytes, &read, nullptr);
     CloseHandle(f);

@@ -45,7 +45,10 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
     assert.equal(wine.probe('close'), '');
     return proc.exited;
   }
-  const placementFile = () => join(wine.dataFolder, 'window.dat');
+  const placementFile = () => {
+    mkdirSync(wine.dataFolder, { recursive: true });
+    return join(wine.dataFolder, 'window.dat');
+  };
   function placement(show, [l, t, r, b]) {
     const buf = Buffer.alloc(44);
     [44, 0, show, -1, -1, -1, -1, l, t, r, b].forEach((v, i) => buf.writeInt32LE(v, i * 4));
@@ -275,6 +278,20 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
       const took = Date.now() - t0;
       assert.ok(took >= atLeast && took < below, `${name}: closed after ${took} ms`);
     }
+  });
+
+  test('a second start while the first waits for its board takes over once it has gone', async () => {
+    const { proc, page } = await start();
+    await page.evaluate('window.ostrelExit = () => true');
+    const next = host.nextView();
+    assert.equal(wine.probe('close'), '');
+    await sleep(300);
+    const second = wine.desktop([], host);
+    assert.equal(await proc.exited, 0, 'the first ended after its guard');
+    const view = await Promise.race([next, second.exited.then(c => { throw new Error('second start ended: ' + c); })]);
+    await view.ready;
+    await until('the new window', () => wine.info()?.visible);
+    assert.equal(await closeAndWait(second), 0);
   });
 
   test('without a board nor a link the box says so and the exit code is 1', async () => {

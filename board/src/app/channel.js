@@ -59,3 +59,10 @@ export function pdcOutcome(answer, code, callsign) {
     err: true,
   };
 }
+
+// Where the program is installed, for the settings dialog.
+export function installedIn() {
+  const dir = typeof window === 'undefined' ? undefined : window.TAVRIN_DIR;
+  if (typeof dir === 'string' && dir) return dir;
+  return inDesktopApp() ? 'Unknown' : 'Not known here: Tavrin is open in a web browser, not in the Tavrin program';
+}

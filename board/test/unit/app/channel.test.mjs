@@ -3,7 +3,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 globalThis.window = globalThis;
-const { inDesktopApp, pdcSend, pdcOutcome, answerValue, PDC_NO_ANSWER } = await import('../../../src/app/channel.js');
+const { inDesktopApp, pdcSend, pdcOutcome, answerValue, installedIn, PDC_NO_ANSWER } = await import('../../../src/app/channel.js');
 const { wireDesktop, setGoodbye, setUpdateAnswer, typePdcInEuroScope } = await import('../../../src/app/desktop.js');
 
 // The desktop window as the page sees it: what the board posted, and a way to answer.
@@ -107,4 +107,20 @@ test('update answers reach their handler; other messages do not', () => {
   wireDesktop();
   for (const m of ['update-started', 'pdc-sent', 'update-failed:no live-board password', 42, 'UPDATE-STARTED']) app.answer(m);
   assert.deepEqual(got, ['update-started', 'update-failed:no live-board password']);
+});
+
+test('the install folder comes from the desktop window, else says why it is not known', () => {
+  const cases = [
+    [false, undefined, 'Not known here: Tavrin is open in a web browser, not in the Tavrin program'],
+    [true, undefined, 'Unknown'],
+    [true, '', 'Unknown'],
+    [true, 42, 'Unknown'],
+    [true, 'C:\\Users\\a\\AppData\\Local\\Programs\\Tavrin', 'C:\\Users\\a\\AppData\\Local\\Programs\\Tavrin'],
+  ];
+  for (const [app, dir, want] of cases) {
+    if (app) fakeWebview(); else delete window.chrome;
+    window.TAVRIN_DIR = dir;
+    assert.equal(installedIn(), want);
+  }
+  delete window.TAVRIN_DIR;
 });
