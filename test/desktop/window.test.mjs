@@ -4,7 +4,7 @@
 // runs in a network namespace of its own (Wine's server and Chromium with it).
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -13,20 +13,14 @@ import { fileURLToPath } from 'node:url';
 import { root, launch, boardFile } from '../../board/test/support/browser.mjs';
 import { startRuntimeHost } from '../../platform/webview2/standin/host.mjs';
 import { makePrefix, desktopExe, sha256, sleep, until } from './support.mjs';
+import { inOwnNamespace, startSim } from '../e2e/sim.mjs';
 
 const self = fileURLToPath(import.meta.url);
 const LINK = 'http://127.0.0.1:17852/';
 const WS_CAPTION = 0x00C00000;
 
-if (!process.env.TAVRIN_DESKTOP_NS) {
-  test('the desktop window under Wine, in its own network namespace', () => {
-    const env = { ...process.env, TAVRIN_DESKTOP_NS: '1' };
-    delete env.NODE_TEST_CONTEXT;
-    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test --test-reporter=spec "$1"',
-      process.execPath, self], { env, encoding: 'utf8', timeout: 600000 });
-    assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
-  });
-} else {
+if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in its own network namespace',
+  { timeout: 600000 })) {
   let browser, host, wine, work;
   const shots = join(root, 'build/test-files');
 
@@ -319,22 +313,13 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
 
     const { proc, view, page } = await start();
     assert.equal(wine.info().title, 'Tavrin');
-    const sim = spawn(join(root, 'build/host/sim/tavrin-sim'), ['--scenario', join(root, 'test/e2e/link-scenario.json'),
-      '--plugin', join(folder, 'libTavrin.so'), '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const { proc: sim, control: controlUrl } = await startSim('test/e2e/link-scenario.json',
+      { plugin: join(folder, 'libTavrin.so'), clock: false });
+    const control = Number(new URL(controlUrl).port);
     try {
-      const control = await new Promise((resolve, reject) => {
-        let out = '';
-        sim.stdout.on('data', d => {
-          out += d;
-          const m = /Control interface: http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-          if (m) resolve(Number(m[1]));
-        });
-        sim.on('exit', c => reject(new Error('simulator ended: ' + c)));
-      });
-      sim.stdout.resume();
       await until('the served board', () => page.url() === LINK, 15000);
       await until('the link title', () => wine.info()?.title === 'Tavrin  -  EuroScope link');
-      assert.ok(!view.log.some(l => l[0] === 'navigate' && l[2] === LINK && view.log.indexOf(l) < 0));
+      const toLink = () => view.log.filter(l => l[0] === 'navigate' && l[2] === LINK).length;
 
       const check = fn => page.evaluate(fn);
       await until('JZA101 linked', () => check(() => window.__desktopCheck?.state.strips.some(s => s.d.cs === 'JZA101' && s.es)), 20000);
@@ -367,6 +352,7 @@ if (!process.env.TAVRIN_DESKTOP_NS) {
       assert.deepEqual(state.sent.map(m => [m.to, m.text]), [['JZA101', 'PDC 007 CLRD TO CYXE VIA KARIS3 SQUAWK '
         + state.flights.find(f => f.callsign === 'JZA101').squawk]], typed + JSON.stringify(state.aliases));
       es.kill();
+      assert.equal(toLink(), 1, 'a link that stays up brings no further navigation');
       assert.equal(await closeAndWait(proc), 0);
     } finally {
       sim.kill('SIGTERM');

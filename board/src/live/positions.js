@@ -1,7 +1,8 @@
 // Positions and who controls each bay, for a board on its own: the online list is this
-// board's position, plus whatever sources are registered (EuroScope's controllers, the
-// live board's peers). No DOM.
+// board's position plus the others the seams report (EuroScope's controllers, the live
+// board's peers). No DOM.
 import { state } from '../core/state.js';
+import { hooks } from '../core/hooks.js';
 import { status } from '../core/status.js';
 import { bayTitle } from '../bays/bays.js';
 
@@ -10,9 +11,6 @@ export const BAY_OWNER = { cl: 'DEL', pdc: 'DEL', pst: 'GND', gnd: 'GND', seq: '
   air: 'TWR', local: 'TWR' };
 export const BAY_ONLY = { local: ['TWR', 'APP'] };
 export const FIR_CENTRES = ['CZWG', 'WPG'];
-
-// Extra sources of who is online and this board's login; filled by the link and live board.
-export const sources = { login: () => '', others: () => [], viewOnly: () => false };
 
 export function posOf(name, airport) {
   const cs = String(name ?? '').trim().toUpperCase();
@@ -28,7 +26,7 @@ export function coversHere(pos, airport) {
 }
 
 export function myPos() {
-  return posOf(sources.login() || state.cfg.position, state.cfg.icao);
+  return posOf(hooks.login() || state.cfg.position, state.cfg.icao);
 }
 
 export function isObserver() {
@@ -37,7 +35,7 @@ export function isObserver() {
 
 export function onlinePositions() {
   const airport = state.cfg.icao;
-  const names = [myPos().cs, ...sources.others()];
+  const names = [myPos().cs, ...hooks.othersOnline()];
   return names.map(n => posOf(n, airport)).filter(p => coversHere(p, airport));
 }
 
@@ -77,7 +75,7 @@ export function bayCover(bay, online = onlinePositions()) {
 
 export function viewOnly(online = onlinePositions()) {
   void online;
-  return isObserver() || !!sources.viewOnly();
+  return isObserver() || !!hooks.liveViewOnly();
 }
 
 export function bayMine(bay, online = onlinePositions()) {

@@ -1,7 +1,7 @@
 // Makes the reference screenshots of the board: node board/test/screens/shoot.mjs
 // The full board at 1920x1080 and in a narrow window (first start, the sample strips), and
 // the ground screen of a GND board, and the TWR seat (DEL and GND online; the probe build
-// stands in for EuroScope's controller list).
+// stands in for EuroScope's controller list); the hold-short and gate maps of CYWG.
 import { join } from 'node:path';
 import { launch, openBoard, ready, root, buildProbe, probeUrl } from '../support/browser.mjs';
 
@@ -15,22 +15,32 @@ await buildProbe();
 const browser = await launch();
 try {
   for (const [name, viewport, fullPage, position, others] of shots) {
-    const { context, page } = await openBoard(browser, { viewport, ...(others ? { url: probeUrl } : {}) });
+    const { context, page } = await openBoard(browser, { viewport, ...(others || position ? { url: probeUrl } : {}) });
     await ready(page);
     if (others) {
-      await page.evaluate(list => { window.__probe.sources.others = () => list; window.__probe.render(); }, others);
+      await page.evaluate(list => { window.__probe.hooks.othersOnline = () => list; window.__probe.render(); }, others);
     }
     if (position) {
-      await page.evaluate(pos => {
-        const b = JSON.parse(localStorage.getItem('czwg-efs-v1'));
-        b.cfg.position = pos;
-        localStorage.setItem('czwg-efs-v1', JSON.stringify(b));
-      }, position);
-      await page.reload();
-      await ready(page);
+      // The sample board is shown, not saved: set the position on the board as it stands.
+      await page.evaluate(pos => { window.__probe.state.cfg.position = pos; window.__probe.render(); }, position);
     }
     await page.evaluate(() => { document.getElementById('status')?.remove(); });
     await page.screenshot({ path: join(root, 'board', 'test', 'screens', name), fullPage });
+    await context.close();
+  }
+  // The hold-short map and the gate map of CYWG, at a desktop and a laptop size.
+  for (const viewport of [{ width: 1920, height: 1080 }, { width: 1280, height: 800 }]) {
+    const size = `${viewport.width}x${viewport.height}`;
+    const { context, page } = await openBoard(browser, { viewport, url: probeUrl });
+    await ready(page);
+    await page.evaluate(() => { document.getElementById('status')?.remove(); });
+    await page.click('#board .strip:has(.cs b:text-is("WJA454")) .hs');
+    await page.waitForSelector('#dlg[open] .hsvg');
+    await page.screenshot({ path: join(root, 'board', 'test', 'screens', `hold-short-map-${size}.png`) });
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => window.__probe.hooks.openGateMap('WJA454', '4A', () => {}));
+    await page.waitForSelector('.gatedlg[open] .gsvg');
+    await page.screenshot({ path: join(root, 'board', 'test', 'screens', `gate-map-${size}.png`) });
     await context.close();
   }
 } finally {

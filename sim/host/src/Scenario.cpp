@@ -5,17 +5,13 @@
 #include <sstream>
 
 #include "tavrin/sim/Host.h"
+#include "tavrin/values.h"
+
+#include "PlugInCalls.h"
 
 namespace tavrin::sim {
 
 namespace {
-
-bool isSquawk(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (char c : s)
-    if (c < '0' || c > '7') return false;
-  return true;
-}
 
 int runwayHeading(const std::string& name) {
   int n = 0;
@@ -542,7 +538,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
       *f = copy;
       if (plugIn_) {
         try {
-          plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
+          plugInCalls::flightDataUpdate(plugIn_, handleOf(*f));
         } catch (...) {
           ++escapedExceptions;
         }
@@ -623,7 +619,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
     if (!found) return fail(400, "unknown runway");
     if (plugIn_) {
       try {
-        plugIn_->OnAirportRunwayActivityChanged();
+        plugInCalls::runwaysChanged(plugIn_);
       } catch (...) {
         ++escapedExceptions;
       }
