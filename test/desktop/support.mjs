@@ -69,7 +69,7 @@ export class Wine {
   }
   start(args, env = {}) {
     const p = spawn('wine', args, { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-    p.exited = new Promise(resolve => p.on('exit', code => resolve(code)));
+    p.exited = new Promise(resolve => p.on('exit', code => { p.endedAt = Date.now(); resolve(code); }));
     return p;
   }
   // Tavrin.exe as the plug-in or a user starts it, talking to `host`.

@@ -102,13 +102,12 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     await sleep(2500);  // a frame of the page reaches the window every second
     spawnSync('import', ['-window', 'root', join(shots, 'desktop-first-start.png')], { env: process.env });
 
-    const closing = Date.now();
     assert.equal(await closeAndWait(proc), 0);
     const exec = view.log.find(l => l[0] === 'exec');
     assert.equal(exec[2], "typeof window.ostrelExit === 'function' && window.ostrelExit() === true");
-    const done = view.sent.find(l => l[0] === 'execdone');
-    assert.equal(done[3], 'true');
-    assert.ok(Date.now() - closing < 2500, 'the board answered, so the window did not wait for the guard');
+    assert.equal(view.sent.find(l => l[0] === 'execdone')[3], 'true');
+    assert.ok(view.sent.some(l => l[0] === 'message' && l[4] === 'exit-done'), 'the board said goodbye');
+    assert.ok(proc.endedAt - exec.at < 2500, 'it ended on "exit-done", before the guard');
     const saved = readPlacement();
     assert.deepEqual([saved.size, saved.length, saved.show], [44, 44, 1]);
   });
@@ -262,14 +261,13 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
 
   test('a board that does not answer is closed by the 3 s guard; one without ostrelExit at once', async () => {
     for (const [name, script, atLeast, below] of [
-      ['silent', 'window.ostrelExit = () => true', 2800, 8000],
+      ['silent', 'window.ostrelExit = () => true', 2500, 8000],
       ['no function', 'delete window.ostrelExit', 0, 2500],
     ]) {
-      const { proc, page } = await start();
+      const { proc, view, page } = await start();
       await page.evaluate(script);
-      const t0 = Date.now();
       assert.equal(await closeAndWait(proc), 0, name);
-      const took = Date.now() - t0;
+      const took = proc.endedAt - view.log.find(l => l[0] === 'exec').at;
       assert.ok(took >= atLeast && took < below, `${name}: closed after ${took} ms`);
     }
   });

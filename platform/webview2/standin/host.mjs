@@ -81,6 +81,7 @@ class View extends EventEmitter {
   }
 
   take(fields) {
+    fields.at = Date.now();
     this.log.push(fields);
     this.emit('line', fields);
     const [verb, ...rest] = fields;
