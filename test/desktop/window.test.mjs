@@ -321,7 +321,7 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
 
       const check = fn => page.evaluate(fn);
       await until('JZA101 linked', () => check(() => window.__desktopCheck?.state.strips.some(s => s.d.cs === 'JZA101' && s.es)), 20000);
-      const issue = () => check(async () => {
+      const givePdc = () => check(async () => {
         const c = window.__desktopCheck;
         const strip = c.state.strips.find(s => s.d.cs === 'JZA101');
         const id = await c.sendCommand(strip, 'pdc', '.msg $aircraft PDC 007 CLRD TO $arr VIA $sid SQUAWK $squawk');
@@ -331,7 +331,7 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
       });
 
       // No EuroScope yet: the reason reaches the board.
-      let r = await issue();
+      let r = await givePdc();
       assert.ok(r.id > 0);
       assert.equal(r.answer, 'pdc-failed:EuroScope window not found');
       assert.deepEqual(r.said, { text: 'PDC 007 for JZA101 is ready but was not sent (EuroScope window not found). '
@@ -341,7 +341,7 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
       const es = wine.start(['C:\\tavrin-test\\EuroScope.exe', '--record', 'Z:' + record.replaceAll('/', '\\'),
         '--console', String(control), '--text', 'half typed']);
       await until('EuroScope', () => existsSync(record) && readFileSync(record, 'utf8').includes('ready'));
-      r = await issue();
+      r = await givePdc();
       assert.equal(r.answer, 'pdc-sent');
       assert.deepEqual(r.said, { text: 'PDC 007 sent to JZA101.', err: false });
       const typed = readFileSync(record, 'utf8');
