@@ -147,9 +147,12 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     const address = `http://127.0.0.1:${served.address().port}/`;
     try {
       const { proc, page } = await start();
-      // The same board again: the first window only comes forward.
+      // The same board again: the first window only comes forward, restored when minimised.
+      wine.probe('minimize');
+      await until('minimised', () => wine.info()?.iconic);
       const same = wine.desktop([], host);
       assert.equal(await same.exited, 0);
+      await until('restored', () => !wine.info()?.iconic);
       assert.match(page.url(), /Tavrin\.html$/);
       const second = wine.desktop([address, 'ignored'], host);
       assert.equal(await second.exited, 0);
@@ -292,6 +295,11 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     rmSync(html);
     try {
       const { proc } = await start([], { view: false });
+      // While the box is up the first start holds the mutex but has no window: a second start
+      // looks for one 20 times and ends with 0, showing nothing.
+      await sleep(1500);
+      const second = wine.desktop([], host);
+      assert.equal(await second.exited, 0);
       const text = await until('the box', () => { const t = wine.probe('dismiss', 'ok'); return t !== 'none' && t; });
       assert.equal(text, '"Tavrin.html" was not found next to this program. Keep them in the same folder.');
       assert.equal(await proc.exited, 1);
