@@ -308,6 +308,28 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     }
   });
 
+  test('on a layout where "." needs Shift nothing of .pdc is typed and the board hears why', async () => {
+    const record = join(work, 'euroscope-fr.txt');
+    spawnSync('setxkbmap', ['fr'], { env: process.env });
+    try {
+      const es = wine.start(['C:\\tavrin-test\\EuroScope.exe', '--record', 'Z:' + record.replaceAll('/', '\\')]);
+      await until('EuroScope', () => existsSync(record) && readFileSync(record, 'utf8').includes('ready'));
+      const { proc, page } = await start();
+      const answer = await page.evaluate(() => new Promise(resolve => {
+        window.chrome.webview.addEventListener('message', e => resolve(e.data), { once: true });
+        window.chrome.webview.postMessage('pdc-send');
+      }));
+      assert.equal(answer, 'pdc-failed:keyboard layout has no plain key for .pdc');
+      const chars = readFileSync(record, 'utf8').split('\n').filter(l => l.startsWith('char: ')).map(l => Number(l.slice(6)));
+      assert.equal(chars.filter(c => c === 8).length, 120, 'the command line was cleared first');
+      assert.deepEqual(chars.filter(c => c !== 8), [], 'no character of .pdc was typed');
+      es.kill();
+      assert.equal(await closeAndWait(proc), 0);
+    } finally {
+      spawnSync('setxkbmap', ['us'], { env: process.env });
+    }
+  });
+
   test('the link watcher moves to the served board; the PDC is typed into EuroScope and the board says so', async () => {
     // The plug-in serves the board built with the PDC handle from its own folder.
     const folder = join(work, 'plugin');
