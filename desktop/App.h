@@ -18,7 +18,7 @@ inline constexpr UINT_PTR kCloseTimer = 7;
 inline constexpr UINT kCloseTimerMs = 3000;
 inline constexpr UINT kShowLink = WM_APP + 1;
 inline constexpr UINT kCloseNow = WM_APP + 2;
-inline constexpr UINT kUpdateResult = WM_APP + 3;
+inline constexpr UINT kUpdateResult = WM_APP + 3;  // lParam: a text made with new wchar_t[]
 inline constexpr int kNewWidth = 1600, kNewHeight = 950;
 inline constexpr int kMinWidth = 640, kMinHeight = 420;
 inline constexpr BYTE kBackRed = 16, kBackGreen = 20, kBackBlue = 26;
@@ -63,7 +63,7 @@ bool linkAnswers();
 void startLinkWatcher();
 
 // A second start: true when start-up goes on as the only window.
-bool handOver(HANDLE mutex);
+bool handOver();
 
 // PDC keystrokes into EuroScope: empty on success, else the reason.
 std::wstring typePdc();

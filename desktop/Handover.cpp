@@ -18,7 +18,7 @@ HWND findFirst() {
 
 }  // namespace
 
-bool handOver(HANDLE) {
+bool handOver() {
   HWND first = findFirst();
   if (!first) return false;
   DWORD pid = 0;

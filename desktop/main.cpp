@@ -46,7 +46,7 @@ int run(HINSTANCE instance, int show) {
   a.board = chooseBoardAddress(arg, link, a.localBoard);
 
   HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
-  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS && !handOver(mutex)) {
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS && !handOver()) {
     CloseHandle(mutex);
     return 0;
   }
