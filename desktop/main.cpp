@@ -5,10 +5,7 @@
 
 #include "BoardAddress.h"
 
-#if __has_include("Migration.h")
 #include "Migration.h"
-#define TAVRIN_HAS_MIGRATION 1
-#endif
 
 namespace desktop {
 
@@ -20,11 +17,7 @@ App& app() {
 namespace {
 
 // Earlier versions' data and program files are tidied before the window starts.
-void tidyEarlierVersions() {
-#ifdef TAVRIN_HAS_MIGRATION
-  runMigration();
-#endif
-}
+void tidyEarlierVersions() { migration::runLegacyCleanUp(); }
 
 std::wstring firstArgument() {
   int count = 0;
