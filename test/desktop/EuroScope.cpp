@@ -1,6 +1,7 @@
 // A stand-in for EuroScope's main window: it records every character it receives to a file
 // and hands each line ended by Enter to the simulator's console, as EuroScope's command line
-// would.  EuroScope.exe --record FILE [--console PORT] [--text PREFILL]
+// would.  EuroScope.exe --record FILE [--console PORT] [--text PREFILL] [--elsewhere 1]
+// With --elsewhere the main window hands the foreground to its tool window whenever it gets it.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -11,6 +12,8 @@ namespace {
 
 std::wstring record, line;
 int consolePort = 0;
+bool elsewhere = false;
+HWND tool = nullptr;
 
 std::string utf8(const std::wstring& s) {
   int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
@@ -71,6 +74,9 @@ LRESULT CALLBACK proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       note("char: " + std::to_string(static_cast<unsigned>(c)) + "\n");
       return 0;
     }
+    case WM_ACTIVATE:
+      if (elsewhere && LOWORD(wParam) != WA_INACTIVE && tool) SetForegroundWindow(tool);
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -87,6 +93,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (key == L"--record") record = value;
     if (key == L"--console") consolePort = _wtoi(value.c_str());
     if (key == L"--text") line = value;
+    if (key == L"--elsewhere") elsewhere = value == L"1";
   }
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -100,7 +107,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   HWND w = CreateWindowExW(0, wc.lpszClassName, L"EuroScope", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr, nullptr,
                            instance, nullptr);
   // A tool window EuroScope owns: never the target.
-  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"EuroScope tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1400,
+  tool = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"EuroScope tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1400,
                   1000, w, nullptr, instance, nullptr);
   ShowWindow(w, SW_SHOWNORMAL);
   note("ready\n");

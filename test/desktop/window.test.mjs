@@ -330,6 +330,22 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     }
   });
 
+  test('when EuroScope does not come to the front nothing is typed and the board hears why', async () => {
+    const record = join(work, 'euroscope-away.txt');
+    const es = wine.start(['C:\\tavrin-test\\EuroScope.exe', '--record', 'Z:' + record.replaceAll('/', '\\'),
+      '--elsewhere', '1']);
+    await until('EuroScope', () => existsSync(record) && readFileSync(record, 'utf8').includes('ready'));
+    const { proc, page } = await start();
+    const answer = await page.evaluate(() => new Promise(resolve => {
+      window.chrome.webview.addEventListener('message', e => resolve(e.data), { once: true });
+      window.chrome.webview.postMessage('pdc-send');
+    }));
+    assert.equal(answer, 'pdc-failed:Windows would not bring EuroScope to the front');
+    assert.ok(!readFileSync(record, 'utf8').includes('char: '), 'no key reached EuroScope');
+    es.kill();
+    assert.equal(await closeAndWait(proc), 0);
+  });
+
   test('the link watcher moves to the served board; the PDC is typed into EuroScope and the board says so', async () => {
     // The plug-in serves the board built with the PDC handle from its own folder.
     const folder = join(work, 'plugin');
