@@ -31,7 +31,7 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_RULES_NS',
     await new Promise(r => feed.listen(0, '127.0.0.1', r));
     dir = mkdtempSync(join(tmpdir(), 'tavrin-link-'));
     const board = await buildLinkProbe(dir, { VATSIM_DATA_URL: `http://127.0.0.1:${feed.address().port}` });
-    s = await startSim('test/e2e/link-rules-scenario.json', board);
+    s = await startSim('test/e2e/link-rules-scenario.json', { board });
     browser = await launch();
     ({ page, errors } = await openBoard(browser, { url: BOARD }));
     await ready(page);

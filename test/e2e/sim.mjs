@@ -14,7 +14,7 @@ const sim = join(root, 'build/host/sim/tavrin-sim');
 const plugin = join(root, 'build/host/plugin/libTavrin.so');
 
 // True inside the namespace; outside it registers one test that runs the file again inside.
-export function inOwnNamespace(file, flag, title, timeout = 240000) {
+export function inOwnNamespace(file, flag, title, { timeout = 240000 } = {}) {
   if (process.env[flag]) return true;
   test(title, () => {
     const env = { ...process.env, [flag]: '1' };
@@ -27,17 +27,22 @@ export function inOwnNamespace(file, flag, title, timeout = 240000) {
   return false;
 }
 
-// Starts the simulator on a manual clock with the scenario (a path from the repository's root
-// or absolute) and a copy of the plug-in serving `board`. Gives { proc, control } (the control
-// interface's address) and `call`, `step`, `flight` on it, and `stop`.
-export async function startSim(scenario, board = boardFile) {
-  assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(board), 'build the host and the board first');
-  const dir = mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
-  copyFileSync(plugin, join(dir, 'libTavrin.so'));
-  copyFileSync(board, join(dir, 'Tavrin.html'));
-  const proc = spawn(sim, ['--scenario', resolve(root, scenario), '--plugin', join(dir, 'libTavrin.so'), '--manual-clock',
+// Starts the simulator with the scenario (a path from the repository's root or absolute): on
+// a manual clock unless `clock` is false, with a copy of the plug-in serving `board` in a
+// folder of its own, or with the `plugin` given (its own board beside it). Gives { proc,
+// control } (the control interface's address) and `call`, `step`, `flight` on it, and `stop`.
+export async function startSim(scenario, { board = boardFile, plugin: module = null, clock = true } = {}) {
+  assert.ok(existsSync(sim) && existsSync(module ?? plugin) && existsSync(board), 'build the host and the board first');
+  let dir = null;
+  if (!module) {
+    dir = mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
+    copyFileSync(plugin, join(dir, 'libTavrin.so'));
+    copyFileSync(board, join(dir, 'Tavrin.html'));
+  }
+  const proc = spawn(sim, ['--scenario', resolve(root, scenario), '--plugin', module ?? join(dir, 'libTavrin.so'),
+    ...(clock ? ['--manual-clock'] : []),
     '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  proc.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  if (dir) proc.on('exit', () => rmSync(dir, { recursive: true, force: true }));
   const control = await new Promise((done, fail) => {
     let out = '';
     proc.stdout.on('data', d => {
