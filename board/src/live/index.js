@@ -5,8 +5,10 @@ import {
   liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom, syncEuroScopeGone,
 } from './sync.js';
 
-// When the page loads: seams and the desktop window's closing function.
-export function wireLive() {
+// When the page loads: seams, and the goodbye the desktop window's closing function says
+// (`setGoodbye` hands it over).
+export function wireLive({ setGoodbye } = {}) {
+  hooks.liveOn = liveOn;
   hooks.liveLeave = (old, switching) => {
     if (switching) {
       // Rejoined once the connection screen is passed for the new board.
@@ -22,13 +24,7 @@ export function wireLive() {
     if (liveOn()) syncReset(boardRoom());
   };
   addDrawer(drawSync, 55);
-  if (typeof window === 'undefined') return;
-  window.ostrelExit = () => {
-    syncGoodbye(true).finally(() => {
-      if (window.chrome?.webview) window.chrome.webview.postMessage('exit-done');
-    });
-    return true;
-  };
+  setGoodbye?.(() => syncGoodbye(true));
 }
 
 // Once the top band is drawn: the indicator, the goodbye on reload, and the queued start.

@@ -5,15 +5,16 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveViewOnly', 'rwyHeld', 'syncApply', 'syncShareAll', 'shareCfg', 'syncLeave',
+  'liveSnapshot', 'livePublish', 'liveViewOnly', 'rwyHeld', 'syncFromES', 'shareCfg', 'syncApply', 'syncShareAll',
+  'syncLeave',
   'layoutChanged', 'liveForget', 'showOwners',
   'brkBays',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'fmpNeedsOps',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater', 'whenGatePassed', 'updateCheck',
-  'feedDue', 'ingestFeed',
-  'altimeter',
+  'ingestFeed',
+  'altimeter', 'atisFrom',
 ];
 
 let browser;

@@ -1,9 +1,11 @@
 // The board with a probe for browser tests and benchmarks: records what the change pipeline
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks, unfilled } from '../../src/core/hooks.js';
-import { state } from '../../src/core/state.js';
+import { state, save } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { handleES } from '../../src/link/client.js';
+import { ingestES } from '../../src/link/ingest.js';
 import * as live from '../../src/live/sync.js';
 import { said } from '../../src/core/status.js';
 import '../../src/main.js';
@@ -28,6 +30,9 @@ probe.hooks = hooks;
 probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.handleES = handleES;
+probe.ingestES = ingestES;
+probe.save = save;
 window.__probe = probe;
 // The live board's connection, for tests that drive it from the page.
 probe.live = live;
