@@ -8,6 +8,18 @@ export const hooks = {
   livePublish: null,
   // Live board: leave the room (airport change, board switch).
   liveLeave: null,
+  // Live board: its state {on, connected, ready, readyAt, peers} (null while there is none),
+  // and queuing one value (name, value, age, always).
+  syncState: () => null,
+  livePut: null,
+  // Feed file: the callsigns of the controllers it lists.
+  feedControllers: () => [],
+  // Bay owners: hand every kept bay over, look for positions that came online, show the
+  // break button, refresh the PDC bay.
+  offerHandover: null,
+  handoverCheck: null,
+  showBreak: null,
+  refreshPdc: null,
   // EuroScope link: forget results and commands when the board is switched.
   esReset: null,
   // VATSIM feed: make the next check due now.
@@ -63,7 +75,7 @@ export function anyBusy() {
 
 // Drawers run by render(), by their place in the order (lower first, then as registered):
 // bay lists 10, top bar 20, altimeter 30, TMU boxes 40, EuroScope readout 50, live board
-// readout 55, bay owners 58, layout 60, PDC bay 70, wake and runway marks 80, TMU board 90,
+// readout 55, bay owners and layout 58, PDC bay 70, wake and runway marks 80, TMU board 90,
 // the editor's FLOW box 100.
 const drawers = [];
 export function addDrawer(fn, place = 50) {
