@@ -9,7 +9,7 @@ import { loadSample, dropSamples } from './core/sample.js';
 import { defaults } from './core/record.js';
 import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
 import { boardHTML, drawBays, alignSeq } from './bays/board.js';
-import { showOwners } from './live/owners.js';
+import { showOwners, followOnline } from './live/owners.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
@@ -85,6 +85,7 @@ function start() {
   }
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
+  setInterval(followOnline, 1000);
   setInterval(() => hooks.altimeter?.(), 120000);
   loadingScreen();
 }

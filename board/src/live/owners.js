@@ -2,13 +2,13 @@
 // the handover button. ownerTag is the decision; showOwners puts it on the page.
 import { state } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
-import { render } from '../core/pipeline.js';
+import { render, idle } from '../core/pipeline.js';
 import { BAYS } from '../bays/bays.js';
 import { showLayout } from '../bays/board.js';
-import { isObserver, needsLink, onlinePositions } from './positions.js';
-import { dupCheck, isRelief } from './dup.js';
+import { isObserver, needsLink, onlinePositions, syncNow } from './positions.js';
+import { dup, dupCheck, isRelief, DUP_WAIT_MS } from './dup.js';
 import { viewOnly } from './view.js';
-import { BAY_ONLY, bayCover, bayMine } from './cover.js';
+import { BAY_ONLY, holds, bayCover, bayMine } from './cover.js';
 import { dupButton, dupPress } from './dupbutton.js';
 import { showRwyLock } from './runways.js';
 
@@ -103,11 +103,20 @@ export function showDup(online = onlinePositions()) {
   }
 }
 
+// What the owners were last drawn from: this board, who is online, the live board's state.
+let drawnFrom = '';
+const ownersFrom = online => {
+  const live = syncNow();
+  return JSON.stringify([state.cfg.icao, state.cfg.position, online.map(p => p.cs), holds, dup, live,
+    Date.now() - live.readyAt >= DUP_WAIT_MS]);
+};
+
 // Redraws every bay's owner tag and lock, the layout and the view-only marks.
 export function showOwners() {
   if (typeof document === 'undefined') return;
   wire();
   const online = onlinePositions();
+  drawnFrom = ownersFrom(online);
   dupCheck(online);
   const watch = viewOnly(online);
   for (const bay of BAYS) showTag(bay, ownerTag(bay, online, watch));
@@ -118,4 +127,10 @@ export function showOwners() {
   showDup(online);
   hooks.handoverCheck?.(online);
   hooks.showBreak?.(online);
+}
+
+// Run every second: controllers logging on or off redraw the owners without waiting for a change.
+export function followOnline() {
+  if (typeof document === 'undefined' || !idle()) return;
+  if (ownersFrom(onlinePositions()) !== drawnFrom) showOwners();
 }
