@@ -59,7 +59,17 @@ function wire() {
 function showTag(bay, tag) {
   const span = el('bay-' + bay)?.querySelector('.owner');
   if (!span) return;
-  if (span.textContent !== tag.text) span.textContent = tag.text;
+  if (span.textContent !== tag.text) {
+    // The pause sign is drawn in CSS, so that it shows whatever fonts the computer has.
+    const [lead, pause] = tag.text.split(' ⏸');
+    span.replaceChildren(document.createTextNode(lead));
+    if (pause !== undefined) {
+      const sign = document.createElement('span');
+      sign.className = 'pause';
+      sign.textContent = ' ⏸';
+      span.append(sign);
+    }
+  }
   span.className = ['owner', tag.tone, tag.dashed ? 'dashed' : '', tag.held ? 'held' : '', tag.tap ? 'tap' : '']
     .filter(Boolean).join(' ');
   span.title = tag.tip;
@@ -77,6 +87,7 @@ function showMarks(watchFor) {
   }
   banner.textContent = text;
   banner.hidden = !text;
+  document.body.classList.toggle('banner', !!text);
 }
 
 export function showDup(online = onlinePositions()) {
