@@ -69,14 +69,20 @@ export function dupActiveOf(type, online = onlinePositions()) {
   return on && list.some(p => p.cs === on) ? on : dupFirst(list);
 }
 
-// This board is the second controller on its position (live board only).
-export function isRelief(online = onlinePositions()) {
-  if (!liveOn() || isObserver() || needsLink()) return false;
+// {me, list} when this board is one of two or more controllers on its position on the live
+// board (never an observer, a board that needs the link, or an instructor); else null.
+export function dupSeat(online = onlinePositions()) {
+  if (!liveOn() || isObserver() || needsLink()) return null;
   const me = myPos();
-  if (isInstructor(me.cs)) return false;
+  if (isInstructor(me.cs)) return null;
   const list = dupList(me.type, online);
-  if (list.length < 2 || !list.some(p => p.cs === me.cs)) return false;
-  return dupActiveOf(me.type, online) !== me.cs;
+  return list.length >= 2 && list.some(p => p.cs === me.cs) ? { me, list } : null;
+}
+
+// This board is the second controller on its position.
+export function isRelief(online = onlinePositions()) {
+  const seat = dupSeat(online);
+  return !!seat && dupActiveOf(seat.me.type, online) !== seat.me.cs;
 }
 
 export function setDup(type, record) {

@@ -2,17 +2,15 @@
 // does. No DOM.
 import { status } from '../core/status.js';
 import { BAYS, bayShown } from '../bays/bays.js';
-import { myPos, isObserver, needsLink, isInstructor, liveOn, onlinePositions } from './positions.js';
-import { dupList, dupFirst, dupActiveOf, dupOf, setDup, dupDone, setDupDone } from './dup.js';
+import { myPos, onlinePositions } from './positions.js';
+import { dupSeat, dupFirst, dupActiveOf, dupOf, setDup, dupDone, setDupDone } from './dup.js';
 import { BAY_OWNER, bayMine, bayList } from './cover.js';
 
 // {label, tone, flash, below, tip} or null when no button shows.
 export function dupButton(online = onlinePositions()) {
-  if (!liveOn() || isObserver() || needsLink()) return null;
-  const me = myPos();
-  if (isInstructor(me.cs)) return null;
-  const list = dupList(me.type, online);
-  if (list.length < 2 || !list.some(p => p.cs === me.cs)) return null;
+  const seat = dupSeat(online);
+  if (!seat) return null;
+  const { me, list } = seat;
   const type = me.type;
   const active = dupActiveOf(type, online);
   const rec = dupOf(type);
