@@ -1,27 +1,18 @@
 // Bay owners follow the controllers EuroScope lists: on the board served by the plug-in in the
 // native simulator, CYWG_GND logs on and then off, and the bay tags and the layout follow.
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, startSim } from './sim.mjs';
+import { root, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inNamespace, simSuite } from './sim.mjs';
 
 if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_OWNERS_NS')) {
-  let sim, call, until, browser;
-
-  before(async () => {
-    sim = await startSim(join(root, 'test/e2e/link-scenario.json'));
-    ({ call, until } = sim);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    sim?.stop();
-  });
+  const ctx = simSuite(join(root, 'test/e2e/link-scenario.json'));
 
   test('GND logs on and off: the bay tags and the layout follow', async () => {
+    const { call, until, browser } = ctx;
     const { page, errors } = await openBoard(browser, { url: 'http://127.0.0.1:17852/' });
     await ready(page);
     // What the board shows: the owner tags of a few bays, the board's classes, the bays not shown.

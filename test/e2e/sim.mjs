@@ -1,12 +1,12 @@
 // The native simulator with the plug-in, for the end-to-end tests: each test file runs its body
 // in a network namespace of its own (the plug-in binds its fixed port), starts the simulator
 // with a scenario and steps its clock while the board polls.
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, symlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, boardFile } from '../../board/test/support/browser.mjs';
+import { root, boardFile, launch } from '../../board/test/support/browser.mjs';
 
 const sim = join(root, 'build/host/sim/tavrin-sim');
 const plugin = join(root, 'build/host/plugin/libTavrin.so');
@@ -60,4 +60,20 @@ export async function startSim(scenario, limitMs = 40000) {
     throw new Error('timed out waiting for ' + what);
   }
   return { call, until, stop: () => proc.kill('SIGTERM') };
+}
+
+// The simulator with `scenario` and a browser for the tests of one file, started before them
+// and stopped after: fills and gives {call, until, browser}.
+export function simSuite(scenario) {
+  const ctx = {};
+  let sim;
+  before(async () => {
+    sim = await startSim(scenario);
+    Object.assign(ctx, { call: sim.call, until: sim.until, browser: await launch() });
+  });
+  after(async () => {
+    await ctx.browser?.close();
+    sim?.stop();
+  });
+  return ctx;
 }
