@@ -4,7 +4,6 @@ import { esc, hhmm } from '../core/util.js';
 import { state } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
-import { sources } from '../live/positions.js';
 
 const BUTTONS = [['update', 'UPDATE', 'Install the update'], ['info', 'INFO', 'Information'], ['freqs', 'FREQS', 'Frequencies'],
   ['setup', 'SETUP', 'Board settings'], ['full', 'FULL SCREEN', 'Full screen'], ['brk', 'CNT BRK', 'Controller break'],
@@ -38,7 +37,7 @@ export function topbandHTML() {
 }
 
 export function stationText() {
-  const login = sources.login();
+  const login = hooks.login();
   if (login && hooks.isFmp?.(login)) return login.replace(/_/g, ' ');
   return `${state.cfg.icao} ${String(state.cfg.position ?? '').replace('_', ' ')}`;
 }

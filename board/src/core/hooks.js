@@ -1,62 +1,156 @@
-// Seams later concerns fill in at start-up. Until they do, each does nothing.
+// The board's seams: every place where one concern plugs into another, declared once here with
+// the concern that fills it and what it does until then. `hooks` is sealed: filling or reading
+// a name not declared here throws at once.
+import { status } from './status.js';
 
-export const hooks = {
-  // EuroScope link: send what a commit changed; `before` maps strip id -> noted values.
-  esSend: null,
-  // Live board: take a snapshot before a change, publish the difference after it.
-  liveSnapshot: null,
-  livePublish: null,
-  // Live board: leave the room (airport change, board switch).
-  liveLeave: null,
-  // Live board: its state {on, connected, ready, readyAt, peers} (null while there is none),
-  // and queuing one value (name, value, age, always).
-  syncState: () => null,
-  livePut: null,
-  // Feed file: the callsigns of the controllers it lists.
-  feedControllers: () => [],
-  // Bay owners: hand every kept bay over, look for positions that came online, show the
-  // break button, refresh the PDC bay.
-  offerHandover: null,
-  handoverCheck: null,
-  showBreak: null,
-  refreshPdc: null,
-  // EuroScope link: forget results and commands when the board is switched.
-  esReset: null,
-  // VATSIM feed: make the next check due now.
-  feedDue: null,
-  // Suite menu: close the open program, show the connection screen again.
-  closeProgram: null,
-  gateAgain: null,
-  // The EuroScope bridge token of this page ("" without a bridge).
-  linkToken: () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
-    ? window.ES_BRIDGE.token : ''),
+// The concerns that fill seams.
+const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'pdc', 'help',
+  'menu', 'feed', 'weather', 'page'];
+// 'page' seams default to the browser's own (fetch, clock, timers, the bridge token).
+
+// An unfilled button seam: the press says why nothing happens.
+const absent = what => () => status(`${what} is not available on this board.`, true);
+const none = () => {};
+
+// To add a seam: one line `name: [concern, default],` with a comment saying what it does.
+const SEAMS = {
+  // Station and strips as the regional rules read them; imported .ese procedures (ICAO -> { SID, STAR }).
+  boardCfg: ['setup', () => ({})],
+  boardStrips: ['setup', () => []],
+  boardEse: ['setup', () => ({})],
   // Regional data and rules.
-  airports: {},
-  ctrSquawk: null,
-  suggest: () => null,
-  procTitle: name => String(name ?? ''),
-  // Safety aids: wake timer rules of a move, wake interval owed, its text.
-  wakeMoved: null,
-  // Whether a strip's wake timer runs.
-  wakeRunning: null,
-  wakeBlock: () => false,
-  wakeText: () => '',
-  rwyTraffic: () => false,
-  rwyTrafficText: () => '',
-  wakeOvershoot: null,
-  // Flow: a flow time needed before the strip may move on; its pad.
-  flowHeld: () => false,
-  flowStop: null,
-  openFlowPad: null,
-  flowPill: () => '',
-  // Editor and pickers.
-  openEditor: null,
-  openPick: null,
-  closePick: null,
-  openHoldMap: null,
-  openNewStrip: null,
-  openHelp: null,
+  airports: ['setup', {}],
+  ctrSquawk: ['setup', null],
+  suggest: ['setup', () => null],
+  procTitle: ['setup', name => String(name ?? '')],
+  // Top band and bay header buttons (each concern handles its own ids and passes the rest on).
+  topButton: ['setup', absent('That button')],
+  bayButton: ['setup', absent('That button')],
+  openNewStrip: ['setup', absent('New strips')],
+  savedOnPage: ['setup', () => false],
+
+  // The page: fetch, clock and timers (tests replace them).
+  pageFetch: ['page', (...a) => globalThis.fetch(...a)],
+  pageNow: ['page', () => Date.now()],
+  pageLater: ['page', (fn, ms) => setTimeout(fn, ms)],
+  // The EuroScope bridge token of this page ("" without a bridge).
+  linkToken: ['page', () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
+    ? window.ES_BRIDGE.token : '')],
+
+  // EuroScope link: send what a commit changed (`before` maps strip id -> noted values); forget
+  // results and commands when the board is switched; start polling.
+  esSend: ['link', none],
+  esReset: ['link', none],
+  startLink: ['link', none],
+  // Whether a strip is linked to a flight in EuroScope now.
+  esLinked: ['link', () => false],
+  // EuroScope's last snapshot as the regional rules read it: { linked, apt, procs: [[kind, runway, name]],
+  // flights: [{ squawk, squawkLive }] }, or null.
+  esLook: ['link', () => null],
+  // This board's login, and the other positions online (callsigns), as EuroScope or the live board see them.
+  login: ['link', () => ''],
+  othersOnline: ['link', () => []],
+
+  // Live board: snapshot before a change, publish the difference after it; leave the room
+  // (airport change, board switch); start afresh after CLEAR.
+  liveSnapshot: ['live', () => null],
+  livePublish: ['live', none],
+  liveLeave: ['live', none],
+  liveRestart: ['live', none],
+  // The live board's state as positions read it: {on, connected, ready, readyAt, peers}, or
+  // null while there is none; queue one live board value (name, value, age, always), null
+  // until the live board fills it (positions records what it would queue).
+  syncState: ['live', () => null],
+  livePut: ['live', null],
+  // Whether a runway setting is held by the live board against EuroScope's active runways.
+  rwyHeld: ['live', () => false],
+  // SETUP changed the layout.
+  layoutChanged: ['positions', none],
+  // The bays this position handed to a relief on a break; hand every bay this controller keeps
+  // over (a held bay's tag tapped); look for positions that came online; show the break button.
+  brkBays: ['handover', () => []],
+  offerHandover: ['handover', absent('Handing bays over')],
+  handoverCheck: ['handover', none],
+  showBreak: ['handover', none],
+  // Refresh the PDC bay after the owners are drawn.
+  refreshPdc: ['pdc', none],
+
+  // Safety aids: wake timer rules of a move, whether a strip's wake timer runs, wake interval
+  // owed and its text; runway traffic; the hold-short phrase and map; the 500 ms repaint.
+  wakeMoved: ['safety', none],
+  wakeRunning: ['safety', () => false],
+  wakeBlock: ['safety', () => false],
+  wakeText: ['safety', () => ''],
+  wakeOvershoot: ['safety', none],
+  rwyTraffic: ['safety', () => false],
+  rwyTrafficText: ['safety', () => ''],
+  holdShort: ['safety', () => null],
+  openHoldMap: ['safety', absent('The hold-short map')],
+  repaintMarks: ['safety', none],
+
+  // Flow: a flow time needed before the strip may move on; its pad; the strip's pill.
+  flowHeld: ['flow', () => false],
+  flowStop: ['flow', none],
+  openFlowPad: ['flow', absent('The flow request pad')],
+  flowPill: ['flow', () => ''],
+
+  // Editor and quick pickers.
+  openEditor: ['editor', absent('The flight editor')],
+  openPick: ['editor', absent('The quick picker')],
+  closePick: ['editor', none],
+
+  // The on-screen keyboard: SETUP turned it on or off.
+  keyboardChanged: ['help', none],
+
+  // Suite menu: close the open program, show the connection screen again; the FMP login test;
+  // start-up of what runs after the board is up.
+  closeProgram: ['menu', none],
+  gateAgain: ['menu', none],
+  isFmp: ['menu', () => false],
+  startLater: ['menu', none],
+
+  // VATSIM feed: make the next check due now; take a feed file in.
+  feedDue: ['feed', none],
+  ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
+  // The callsigns of the controllers a loaded feed file lists.
+  feedControllers: ['feed', () => []],
+  // Weather: refresh the altimeter.
+  altimeter: ['weather', none],
 };
+
+for (const [name, [owner]] of Object.entries(SEAMS)) {
+  if (!CONCERNS.includes(owner)) throw new Error(`seam ${name}: unknown concern ${owner}`);
+}
+
+const filled = Object.seal(Object.fromEntries(Object.entries(SEAMS).map(([name, [, use]]) => [name, use])));
+
+export const hooks = new Proxy(filled, {
+  get(target, name) {
+    // `then` is asked by anything that awaits a value: hooks is not a promise.
+    if (typeof name === 'string' && name !== 'then' && !Object.hasOwn(target, name)) throw new Error(`no seam named ${name}`);
+    return target[name];
+  },
+  set(target, name, value) {
+    if (!Object.hasOwn(target, name)) throw new Error(`no seam named ${String(name)}`);
+    target[name] = value;
+    return true;
+  },
+});
+
+// Every seam: name -> concern that fills it.
+export const SEAM_OWNERS = Object.freeze(Object.fromEntries(Object.entries(SEAMS).map(([name, [owner]]) => [name, owner])));
+
+// The seams of `values` (the board's own by default) that still hold their default; the page's
+// seams are left out, as their defaults are the real thing.
+export function unfilled(values = filled) {
+  return Object.keys(SEAMS).filter(name => SEAMS[name][0] !== 'page' && values[name] === SEAMS[name][1]);
+}
+
+// Puts a seam back to its default (tests).
+export function unfill(name) {
+  if (!Object.hasOwn(SEAMS, name)) throw new Error(`no seam named ${name}`);
+  filled[name] = SEAMS[name][1];
+}
 
 // Things that keep the board from being idle (an open editor, dialog, picker).
 const busy = [];

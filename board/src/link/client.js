@@ -21,15 +21,6 @@ export function newLink() {
 }
 export const es = newLink();
 
-// Page-level seams: what the link needs from the setup and the window (tests replace them).
-export const env = {
-  fetch: (...a) => globalThis.fetch(...a),
-  token: () => hooks.linkToken(),
-  savedOnPage: () => false,
-  now: () => Date.now(),
-  later: (fn, ms) => setTimeout(fn, ms),
-};
-
 const redrawIdle = () => {
   if (idle()) render();
 };
@@ -39,7 +30,7 @@ export function showLink() {
   const el = document.getElementById('esread');
   if (!el) return;
   let text = 'OFF', cls = '';
-  if (env.token()) {
+  if (hooks.linkToken()) {
     if (!es.up) [text, cls] = ['NO LINK', 'link-down'];
     else [text, cls] = [es.readOnly ? 'READ ONLY' : es.me || 'LINKED', 'link-up'];
   }
@@ -50,7 +41,7 @@ export function showLink() {
 // The login picks the position, once per page and only while SETUP was not saved here.
 // Returns true when the station changed.
 export function positionFromLogin(login) {
-  if (es.autoPos || !login || env.savedOnPage()) return false;
+  if (es.autoPos || !login || hooks.savedOnPage()) return false;
   es.autoPos = true;
   const parts = String(login).toUpperCase().split('_').filter(Boolean);
   if (parts.length < 2) return false;
@@ -95,12 +86,12 @@ export function handleES(data) {
   for (const text of r.say) status(text, true);
   if (r.say.length || r.changed) redrawIdle();
   if (!wasUp) {
-    es.linkedAt = env.now();
+    es.linkedAt = hooks.pageNow();
     status('Linked to EuroScope.');
     redrawIdle();
   }
   if (positionFromLogin(es.me)) return;
-  if (idle() && ingestES(data, env.now())) {
+  if (idle() && ingestES(data, hooks.pageNow())) {
     save();
     render();
   }
@@ -111,7 +102,7 @@ async function request(path, init = {}) {
   const ctl = new AbortController();
   const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
   try {
-    return await env.fetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': env.token(), ...init.headers },
+    return await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
       signal: ctl.signal });
   } catch (e) {
     throw new Error(e?.name === 'AbortError' ? 'no answer in 4 s' : e?.message || String(e));
@@ -139,7 +130,7 @@ export async function poll() {
     es.up = false;
     showLink();
   }
-  env.later(poll, POLL_MS);
+  hooks.pageLater(poll, POLL_MS);
 }
 
 function failed(strip, field, why) {
@@ -185,7 +176,7 @@ export function resetLink() {
 }
 
 export function startLink() {
-  if (!env.token()) return;
+  if (!hooks.linkToken()) return;
   showLink();
   poll();
 }

@@ -50,7 +50,7 @@ function wire() {
   wired = true;
   document.addEventListener('click', e => {
     const tag = e.target.closest?.('.bay .owner.tap');
-    if (tag) hooks.offerHandover?.();
+    if (tag) hooks.offerHandover();
     const b = e.target.closest?.('#dupho');
     if (b) dupPress(b.dataset.label, undefined, render);
   });
@@ -132,12 +132,12 @@ export function showOwners() {
   const watch = viewOnly(online);
   for (const bay of BAYS) showTag(bay, ownerTag(bay, online, watch));
   showLayout(online, watch);
-  hooks.refreshPdc?.();
+  hooks.refreshPdc();
   showRwyLock(online);
   showMarks(isObserver() ? 'observer' : needsLink() ? 'link' : isRelief(online) ? 'relief' : '');
   showDup(online);
-  hooks.handoverCheck?.(online);
-  hooks.showBreak?.(online);
+  hooks.handoverCheck(online);
+  hooks.showBreak(online);
 }
 
 // Run every second: controllers logging on or off redraw the owners without waiting for a change.

@@ -2,19 +2,10 @@
 // airport (EuroScope's controllers or a feed file's, and the live board's peers). No DOM.
 import { state } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
-import { board } from '../regional/board.js';
 
 export const POS_RANK = { DEL: 1, GND: 2, TWR: 3, DEP: 4, APP: 4, CTR: 5 };
 export const FIR_CENTRES = ['CZWG', 'WPG'];
 const INSTRUCTOR = /^[A-Z0-9]+(?:_[A-Z0-9]+)*_I_[A-Z]+$/;
-
-// This board's login and EuroScope's controllers (both empty while the link is down), filled by
-// the link.
-export const sources = {
-  login: () => '',
-  others: () => [],
-  linked: () => !!board.es()?.linked,
-};
 
 export function posOf(name, airport) {
   const cs = String(name ?? '').trim().toUpperCase();
@@ -45,7 +36,7 @@ export function esLogin(name) {
 export function syncNow() {
   let s = null;
   try {
-    s = hooks.syncState?.() ?? null;
+    s = hooks.syncState() ?? null;
   } catch {
     s = null;
   }
@@ -62,7 +53,7 @@ export function liveOn() {
 
 export function linked() {
   try {
-    return !!sources.linked();
+    return !!hooks.esLook()?.linked;
   } catch {
     return false;
   }
@@ -74,7 +65,7 @@ export function needsLink() {
 
 function login() {
   try {
-    return String(sources.login() ?? '');
+    return String(hooks.login() ?? '');
   } catch {
     return '';
   }
@@ -102,8 +93,8 @@ export function onlinePositions() {
   const airport = state.cfg.icao;
   const found = [];
   if (!needsLink()) found.push(myPos().cs);
-  const es = names(sources.others);
-  found.push(...(linked() || es.length ? es : names(() => hooks.feedControllers?.() ?? [])));
+  const es = names(hooks.othersOnline);
+  found.push(...(linked() || es.length ? es : names(hooks.feedControllers)));
   const live = syncNow();
   if (live.connected) found.push(...live.peers.filter(esLogin));
   const seen = new Set();

@@ -1,6 +1,6 @@
 // The departure frequency a departure is given, from the controllers online.
 import { APT } from './data/procs.js';
-import { board } from './board.js';
+import { hooks } from '../core/hooks.js';
 
 const partsOf = (cs) => String(cs ?? '').toUpperCase().split('_').filter(Boolean);
 
@@ -12,7 +12,7 @@ function matches(c, prefix, type) {
 const freqOf = (c) => (c ? String(c.freq ?? '') : '');
 
 // controllers: [{ cs, freq }]; dest: the destination ICAO. "" when nobody gives one.
-export function depFreq(controllers, dest, icao = board.cfg().icao) {
+export function depFreq(controllers, dest, icao = hooks.boardCfg().icao) {
   const list = Array.isArray(controllers) ? controllers.filter((c) => c && typeof c === 'object') : [];
   const apt = String(icao ?? '').toUpperCase();
   if (apt === 'CYWG') {

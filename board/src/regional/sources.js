@@ -1,7 +1,7 @@
 // Where an airport's procedures come from: EuroScope's sector file, else an imported .ese,
 // else the built-in table.
 import { PROCS, SOURCE, ALL } from './data/procs.js';
-import { board } from './board.js';
+import { hooks } from '../core/hooks.js';
 
 export const FROM_ES = 'EuroScope sector file';
 export const FROM_ESE = 'imported .ese';
@@ -24,12 +24,12 @@ function merged(pairs) {
 }
 
 export function procSource(icao, kind) {
-  const es = board.es();
+  const es = hooks.esLook();
   if (es && es.linked && es.apt === icao && Array.isArray(es.procs)) {
     const list = merged(es.procs.filter((p) => Array.isArray(p) && p[0] === kind).map((p) => [p[1], p[2]]));
     if (list.length) return { from: FROM_ES, list };
   }
-  const ese = board.ese() || {};
+  const ese = hooks.boardEse() || {};
   const imported = Object.hasOwn(ese, icao) && ese[icao] && Array.isArray(ese[icao][kind]) ? ese[icao][kind] : [];
   if (imported.length) {
     const list = merged(imported.filter(Array.isArray));

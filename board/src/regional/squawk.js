@@ -1,5 +1,5 @@
 // Squawk codes: the codes in use anywhere and a free one from the station's range.
-import { board } from './board.js';
+import { hooks } from '../core/hooks.js';
 
 const CODE = /^[0-7]{4}$/;
 const SPECIAL = new Set(['7500', '7600', '7700', '7777']);
@@ -30,15 +30,15 @@ export function noteCodes(feed) {
 export function codesInUse() {
   const used = new Set(network);
   const add = (x) => { const c = codeOf(x); if (c) used.add(c); };
-  for (const s of board.strips() || []) add(s?.d?.ssr);
-  const es = board.es();
+  for (const s of hooks.boardStrips() || []) add(s?.d?.ssr);
+  const es = hooks.esLook();
   for (const f of Array.isArray(es?.flights) ? es.flights : []) { add(f?.squawk); add(f?.squawkLive); }
   return used;
 }
 
 // A free code from sqFrom..sqTo (octal), never ending in 00, never special, never in use;
 // "" when none is left.
-export function randomSquawk(range = board.cfg(), used = codesInUse(), random = Math.random) {
+export function randomSquawk(range = hooks.boardCfg(), used = codesInUse(), random = Math.random) {
   const from = codeOf(range?.sqFrom), to = codeOf(range?.sqTo);
   if (!from || !to) return '';
   const free = [];

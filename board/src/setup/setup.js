@@ -201,7 +201,6 @@ export function forgetEse() {
 export async function loadFeedFile(file) {
   try {
     const feed = JSON.parse(await file.text());
-    if (!hooks.ingestFeed) throw new Error('this board cannot take feed files');
     await hooks.ingestFeed(feed);
   } catch (e) {
     status('Could not read that file: ' + reason(e), true);

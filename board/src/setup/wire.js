@@ -1,6 +1,5 @@
 // Start-up wiring of the regional rules, SETUP and the hand-made strip dialogs.
 import { AIRPORTS, CTR_SQUAWK } from '../regional/data/airports.js';
-import { connectBoard } from '../regional/board.js';
 import { suggest } from '../regional/sid.js';
 import { procTitle } from '../regional/names.js';
 import { hooks } from '../core/hooks.js';
@@ -13,7 +12,9 @@ export function wireSetup() {
   hooks.ctrSquawk = CTR_SQUAWK;
   hooks.suggest = s => suggest(s);
   hooks.procTitle = procTitle;
-  connectBoard({ cfg: () => state.cfg, strips: () => state.strips, ese: () => state.ese });
+  hooks.boardCfg = () => state.cfg;
+  hooks.boardStrips = () => state.strips;
+  hooks.boardEse = () => state.ese;
   const before = hooks.topButton;
   hooks.topButton = id => (id === 'setup' ? setup() : before?.(id));
   hooks.openNewStrip = bay => (bay === 'local' ? newLocal() : bay === 'info' ? newMemo() : newFlight());

@@ -90,7 +90,7 @@ async function withOthers(others) {
   const opened = await openBoard(browser, { url: probeUrl });
   await ready(opened.page);
   await opened.page.evaluate(list => {
-    window.__probe.sources.others = () => list;
+    window.__probe.hooks.othersOnline = () => list;
     window.__probe.render();
   }, others);
   return opened;
@@ -111,14 +111,14 @@ test('TWR with DEL and GND online: the TWR seat, GROUND under TWR CONFIG, SEQ DE
   await page.setViewportSize({ width: 1600, height: 900 });
   await page.waitForFunction(() => Math.abs(document.getElementById('bay-seq').getBoundingClientRect().top
     - document.getElementById('bay-gnd').getBoundingClientRect().top) <= 1);
-  await page.evaluate(() => { window.__probe.sources.others = () => ['CYWG_DEL']; window.__probe.render(); });
+  await page.evaluate(() => { window.__probe.hooks.othersOnline = () => ['CYWG_DEL']; window.__probe.render(); });
   const h2 = await heights(page);
   assert.equal(await page.$eval('#board', e => e.className), 'board pstcfg');
   assert.equal(await page.$eval('#col3', e => e.lastElementChild.id), 'bay-pst');
   assert.ok(Math.abs(h2.pst - h2.info) <= 1, 'PUSH/START and INFO share evenly');
   assert.ok(h2.gnd > 0 && h2.cl === 0 && h2.pdc === 0);
   assert.equal(await page.$eval('#bay-seq', e => e.style.height), '', 'GROUND is back in the middle: no fixed SEQ DEP');
-  await page.evaluate(() => { window.__probe.sources.others = () => []; window.__probe.render(); });
+  await page.evaluate(() => { window.__probe.hooks.othersOnline = () => []; window.__probe.render(); });
   assert.equal(await page.$eval('#board', e => e.className), 'board');
   assert.deepEqual(await page.$$eval('#col2 > *', els => els.map(e => e.id)), ['bay-air', 'bay-rwb', 'bay-pst', 'bay-gnd']);
   await context.close();

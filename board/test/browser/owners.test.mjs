@@ -19,9 +19,9 @@ function lineup(page, { login = '', position = 'TWR', others = [], live = null, 
   return page.evaluate(([login, position, others, live, hold]) => {
     const p = window.__probe;
     p.state.cfg.position = position;
-    p.sources.login = () => login;
-    p.sources.linked = () => !!login;
-    p.sources.others = () => (login ? others : []);
+    p.hooks.login = () => login;
+    p.hooks.esLook = () => (login ? { linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] } : null);
+    p.hooks.othersOnline = () => (login ? others : []);
     p.hooks.syncState = () => live;
     for (const k of Object.keys(p.holds)) delete p.holds[k];
     Object.assign(p.holds, hold);

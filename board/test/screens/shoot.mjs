@@ -29,11 +29,11 @@ try {
     if (others) {
       await page.evaluate(([list, w, live]) => {
         const p = window.__probe;
-        p.sources.others = () => list;
+        p.hooks.othersOnline = () => list;
         if (w) {
           if (w.position) p.state.cfg.position = w.position;
-          p.sources.login = () => w.login ?? '';
-          p.sources.linked = () => !!w.login;
+          p.hooks.login = () => w.login ?? '';
+          p.hooks.esLook = () => (w.login ? { linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] } : null);
           p.hooks.syncState = () => (w.live ? live : null);
           Object.assign(p.holds, w.hold ?? {});
         }

@@ -1,16 +1,17 @@
 // The board with a probe for browser tests and benchmarks: records what the change pipeline
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
-import { hooks } from '../../src/core/hooks.js';
+import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
-import { sources } from '../../src/live/positions.js';
 import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
 import { putLog } from '../../src/live/put.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
+// The link's own esSend, before the probe takes its place.
+const linkSend = hooks.esSend;
 hooks.esSend = before => {
   probe.commits += 1;
   const moved = [];
@@ -24,8 +25,8 @@ probe.state = state;
 probe.commit = commit;
 probe.render = render;
 probe.idle = idle;
-probe.sources = sources;
 probe.hooks = hooks;
+probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.holds = holds;
 probe.takeDup = takeDup;
 probe.putLog = putLog;

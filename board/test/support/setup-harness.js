@@ -5,7 +5,6 @@ import { hooks } from '../../src/core/hooks.js';
 import { state, setState, loadSaved, board } from '../../src/core/state.js';
 import { clean } from '../../src/core/record.js';
 import { said } from '../../src/core/status.js';
-import { sources } from '../../src/live/positions.js';
 import { dialog, dialogOpen } from '../../src/core/dialog.js';
 import { savedOnPage } from '../../src/setup/setup.js';
 
@@ -23,7 +22,7 @@ for (const bay of ['cl', 'local', 'info']) {
 }
 
 let online = [];
-sources.others = () => online;
+hooks.othersOnline = () => online;
 window.harness = {
   state: () => JSON.parse(JSON.stringify(state)),
   said: () => said.slice(),
@@ -32,6 +31,6 @@ window.harness = {
   calls: [],
   dialog: (html, label, answer) => dialog(html, label === undefined ? undefined : () => { window.harness.calls.push(label); return answer; }, label),
   setOnline: list => { online = list; },
-  setLogin: name => { sources.login = () => name; },
+  setLogin: name => { hooks.login = () => name; },
   reset: () => setState(clean({ strips: [] })),
 };

@@ -2,7 +2,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, setState, blankStrip, applyStation } from '../../../src/core/state.js';
 import { defaults } from '../../../src/core/record.js';
-import { hooks } from '../../../src/core/hooks.js';
+import { hooks, unfill } from '../../../src/core/hooks.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
 import { advance, nextBay, drop, restore, moveTo, dropSpotOf, samePlace, marksHolding } from '../../../src/bays/flow.js';
 import { groundFor, rwyBay, rwyBayLabel, rwyBayPairs, hasRwb, bayShown } from '../../../src/bays/bays.js';
@@ -55,7 +55,7 @@ test('a go-around goes to AIRBORNE and ends once it leaves the runway bays; AIRB
   hooks.wakeMoved = (s, from, to) => seen.push([s.d.cs, from, to]);
   const d = put('dep', 'rwb');
   advance(d);
-  hooks.wakeMoved = null;
+  unfill('wakeMoved');
   assert.deepEqual(seen, [[d.d.cs, 'rwb', 'air']]);
 });
 

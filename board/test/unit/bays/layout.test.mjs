@@ -6,21 +6,21 @@ import { hooks } from '../../../src/core/hooks.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
 import { BAYS } from '../../../src/bays/bays.js';
 import { planLayout } from '../../../src/bays/layout.js';
-import { sources, bayMine, myPos, viewOnly, onlinePositions, canMove, markHandoff } from '../../../src/live/positions.js';
+import { bayMine, myPos, viewOnly, onlinePositions, canMove, markHandoff } from '../../../src/live/positions.js';
 import { said } from '../../../src/core/status.js';
 
 hooks.airports = AIRPORTS;
 beforeEach(() => {
   setState(defaults());
   applyStation('CYWG', 'TWR');
-  sources.others = () => [];
+  hooks.othersOnline = () => [];
 });
 
 const SMALL = new Set(['local', 'seq', 'pst', 'info', 'pdc']);
 
 function layoutFor(position, others, mode = 'position') {
   state.cfg.position = position;
-  sources.others = () => others;
+  hooks.othersOnline = () => others;
   const online = onlinePositions();
   const mine = new Set(BAYS.filter(b => bayMine(b, online)));
   return planLayout({ mode, watch: viewOnly(online), mine, seat: myPos().type, small: SMALL });
@@ -108,7 +108,7 @@ test('ownership on a board alone: strips of bays this position does not cover ar
   assert.equal(canMove(twr), false);
   assert.deepEqual(said.at(-1), { text: 'RWY 31/13 is a TWR bay and TWR is offline. You are GND: you cannot move or change its strips.',
     err: true });
-  sources.others = () => ['CYWG_TWR'];
+  hooks.othersOnline = () => ['CYWG_TWR'];
   assert.equal(canMove(twr), false);
   assert.equal(said.at(-1).text, "RWY 31/13 is CYWG_TWR's bay. You are GND: you cannot move or change its strips.");
   markHandoff(twr);

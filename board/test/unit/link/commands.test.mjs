@@ -11,7 +11,7 @@ const { hooks } = await import('../../../src/core/hooks.js');
 const { said } = await import('../../../src/core/status.js');
 const { AIRPORTS } = await import('../../../src/regional/data/airports.js');
 const { changeCommands, CALT_HELP } = await import('../../../src/link/commands.js');
-const { es, env, handleES, sendChanges, sendCommand, poll, resetLink, newLink } = await import('../../../src/link/client.js');
+const { es, handleES, sendChanges, sendCommand, poll, resetLink, newLink } = await import('../../../src/link/client.js');
 const { wireLink } = await import('../../../src/link/index.js');
 
 hooks.airports = AIRPORTS;
@@ -19,10 +19,10 @@ wireLink({ savedOnPage: () => saved });
 let saved = false;
 const requests = [];
 let answer = () => ({ status: 200, json: { id: 1 } });
-env.token = () => 'tok';
+hooks.linkToken = () => 'tok';
 const scheduled = [];
-env.later = (fn, ms) => scheduled.push([fn.name, ms]);
-env.fetch = async (url, init = {}) => {
+hooks.pageLater = (fn, ms) => scheduled.push([fn.name, ms]);
+hooks.pageFetch = async (url, init = {}) => {
   requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers['X-Bridge-Token'] });
   const a = await answer(url, init);
   if (a instanceof Error) throw a;
@@ -95,6 +95,14 @@ test('moves, clearance and arrivals; strips not linked or new send nothing', () 
   dep.bay = 'gnd';
   arr.bay = 'gnd';
   assert.deepEqual(changeCommands(b2, state.strips).commands.map(c => [c.field, c.value]), [['ground', 'TAXI']]);
+});
+
+test('the link tells the board which strips are linked to EuroScope now', () => {
+  const linked = linkedStrip();
+  const handMade = blankStrip('dep', { cs: 'X1' }, { bay: 'pst' });
+  assert.deepEqual([hooks.esLinked(linked), hooks.esLinked(handMade)], [true, false]);
+  es.up = false;
+  assert.equal(hooks.esLinked(linked), false);
 });
 
 test('a commit sends its commands in order to the plug-in, with the token', async () => {

@@ -2,7 +2,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, setState, blankStrip } from '../../../src/core/state.js';
 import { defaults } from '../../../src/core/record.js';
-import { hooks } from '../../../src/core/hooks.js';
+import { hooks, unfill } from '../../../src/core/hooks.js';
 import { said } from '../../../src/core/status.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
 import { mergeES, newPlan } from '../../../src/link/merge.js';
@@ -62,7 +62,7 @@ test('a departure seen on the ground moves to AIRBORNE once it climbs away; the 
     assert.equal(s.bay, want, name);
     assert.equal(moved.some(m => m[2] === 'air'), wake, name + ': wake timer');
   }
-  hooks.wakeMoved = null;
+  unfill('wakeMoved');
 });
 
 test('in AIRBORNE a radar controller holding the tag takes the strip off the board', () => {

@@ -4,7 +4,6 @@ import { state, setState, applyStation } from '../../../src/core/state.js';
 import { defaults } from '../../../src/core/record.js';
 import { hooks } from '../../../src/core/hooks.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
-import { sources } from '../../../src/live/positions.js';
 import { holds } from '../../../src/live/cover.js';
 import { forgetDups, setDupDone } from '../../../src/live/dup.js';
 import { putLog } from '../../../src/live/put.js';
@@ -27,9 +26,9 @@ export function board({ login = '', position = 'TWR', icao = 'CYWG', others = []
   }
   state.cfg.icao = icao;
   state.cfg.position = position;
-  sources.login = () => login;
-  sources.others = () => (login ? others : []);
-  sources.linked = () => !!login;
+  hooks.login = () => login;
+  hooks.othersOnline = () => (login ? others : []);
+  hooks.esLook = () => (login ? { linked: true, apt: icao, procs: [], flights: [], squawks: [] } : null);
   hooks.feedControllers = () => feed;
   hooks.syncState = () => (live ? { on: true, connected: true, ready: true, readyAt: READY_AT, peers: [], ...live } : null);
   Object.assign(holds, hold);

@@ -4,7 +4,7 @@ import { said } from '../../../src/core/status.js';
 import { hooks } from '../../../src/core/hooks.js';
 import { BAYS } from '../../../src/bays/bays.js';
 import {
-  posOf, coversHere, posKey, isInstructor, esLogin, onlinePositions, myPos, needsLink, isObserver, sources,
+  posOf, coversHere, posKey, isInstructor, esLogin, onlinePositions, myPos, needsLink, isObserver,
 } from '../../../src/live/positions.js';
 import { bayCover, bayMine, canMove, markHandoff, setHold, takeHold, holds, bayList } from '../../../src/live/cover.js';
 import { viewOnly } from '../../../src/live/view.js';
@@ -67,7 +67,7 @@ test('who is online: own position, EuroScope or a feed file, live board peers wi
   }
   board({ login: 'CYWG_TWR' });
   hooks.syncState = () => { throw new Error('sync not ready'); };
-  sources.others = () => { throw new Error('bad list'); };
+  hooks.othersOnline = () => { throw new Error('bad list'); };
   assert.deepEqual(onlinePositions().map(p => p.cs), ['CYWG_TWR'], 'a failing source counts for nobody');
   assert.equal(viewOnly(), false);
 });

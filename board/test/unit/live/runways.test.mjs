@@ -1,15 +1,15 @@
+import { hooks } from '../../../src/core/hooks.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../src/core/state.js';
 import { said } from '../../../src/core/status.js';
-import { sources } from '../../../src/live/positions.js';
 import { rwyAuthority, rwyRefuse } from '../../../src/live/runways.js';
 
 function as(login, others, icao = 'CYWG', position = 'TWR') {
   state.cfg.icao = icao;
   state.cfg.position = position;
-  sources.login = () => login;
-  sources.others = () => others;
+  hooks.login = () => login;
+  hooks.othersOnline = () => others;
 }
 
 test('runway authority: TWR always, GND only while no TWR of the airport is online', () => {

@@ -1,6 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { acOf, sidRule, suggest, connectBoard } from '../../../src/regional/index.js';
+import { acOf, sidRule, suggest } from '../../../src/regional/index.js';
+import { hooks } from '../../../src/core/hooks.js';
 
 const DAY = new Date('2026-01-15T18:00:00Z');   // 12:00 Winnipeg
 const NIGHT = new Date('2026-01-15T07:00:00Z'); // 01:00 Winnipeg
@@ -13,7 +14,7 @@ function arr(d) {
 }
 const esWith = (apt, procs) => ({ linked: true, apt, procs, flights: [] });
 
-beforeEach(() => connectBoard({ es: () => null, ese: () => ({}), strips: () => [], cfg: () => ({ icao: 'CYWG' }) }));
+beforeEach(() => Object.assign(hooks, { esLook: () => null, boardEse: () => ({}), boardStrips: () => [], boardCfg: () => ({ icao: 'CYWG' }) }));
 
 test('aircraft: type, jet and area navigation from the type field and plan', () => {
   const cases = [
@@ -140,7 +141,7 @@ test('suggested SIDs from the built-in procedures', () => {
 
 test('MOVOT transitions from EuroScope: OMLUV east of Saskatoon, LEXEV west', () => {
   const procs = [['SID', '15', 'MOVOT2xLEXEV'], ['SID', '15', 'MOVOT2xOMLUV'], ['SID', '15', 'ESVOX2'], ['SID', '27', 'ERDED2']];
-  connectBoard({ es: () => esWith('CYXE', procs) });
+  Object.assign(hooks, { esLook: () => esWith('CYXE', procs) });
   const MOVOT = 'MOVOT transitions: OMLUV east, LEXEV west';
   const cases = [
     ['CYWG', 'MOVOT2xOMLUV'], ['CYYZ', 'MOVOT2xOMLUV'], ['CYYC', 'MOVOT2xLEXEV'], ['CYVR', 'MOVOT2xLEXEV'],
@@ -150,15 +151,15 @@ test('MOVOT transitions from EuroScope: OMLUV east of Saskatoon, LEXEV west', ()
     assert.deepEqual(suggest(dep({ dept: 'CYXE', rwy: '15', dest }), DAY), { name, why: 'RWY 15', notes: [ESVOX, MOVOT] }, dest);
   }
   // Only one transition offered: taken as it is, no MOVOT note.
-  connectBoard({ es: () => esWith('CYXE', [['SID', '15', 'MOVOT2xLEXEV']]) });
+  Object.assign(hooks, { esLook: () => esWith('CYXE', [['SID', '15', 'MOVOT2xLEXEV']]) });
   assert.deepEqual(suggest(dep({ dept: 'CYXE', rwy: '15', dest: 'CYWG' }), DAY), { name: 'MOVOT2xLEXEV', why: 'RWY 15', notes: [ESVOX] });
   // Transitions without the one wanted: the first.
-  connectBoard({ es: () => esWith('CYXE', [['SID', '15', 'MOVOT2xBBBBB'], ['SID', '15', 'MOVOT2xAAAAA']]) });
+  Object.assign(hooks, { esLook: () => esWith('CYXE', [['SID', '15', 'MOVOT2xBBBBB'], ['SID', '15', 'MOVOT2xAAAAA']]) });
   assert.equal(suggest(dep({ dept: 'CYXE', rwy: '15', dest: 'CYWG' }), DAY).name, 'MOVOT2xAAAAA');
 });
 
 test('a SID rule base that the procedure source does not offer falls back to the rule only', () => {
-  connectBoard({ es: () => esWith('CYWG', [['SID', '36', 'WLLYE3'], ['SID', '31', 'VOGIG2']]) });
+  Object.assign(hooks, { esLook: () => esWith('CYWG', [['SID', '36', 'WLLYE3'], ['SID', '31', 'VOGIG2']]) });
   assert.deepEqual(suggest(dep({ alt: '50' }), DAY), { name: '', why: 'jet, RWY 36', notes: [] });
   assert.deepEqual(suggest(dep({ type: 'L/C172/G', alt: '50' }), DAY), { name: 'WLLYE3', why: 'turboprop / prop, RWY 36', notes: [T36D] });
 });
@@ -178,7 +179,7 @@ test('arrivals take the STAR named in the filed route', () => {
     assert.deepEqual(suggest(arr({ route }), DAY), want, route);
   }
   // Base names match the first candidate: two AMBIL procedures from EuroScope.
-  connectBoard({ es: () => esWith('CYWG', [['STAR', '36', 'AMBIL6'], ['STAR', '18', 'AMBIL5']]) });
+  Object.assign(hooks, { esLook: () => esWith('CYWG', [['STAR', '36', 'AMBIL6'], ['STAR', '18', 'AMBIL5']]) });
   assert.equal(suggest(arr({ route: 'DCT AMBIL', rwy: '' }), DAY).name, 'AMBIL5');
   assert.equal(suggest(arr({ route: 'DCT AMBIL', rwy: '36' }), DAY).name, 'AMBIL6');
 });

@@ -1,13 +1,14 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { procSource, procsFor, procIcao, procKind, connectBoard, SOURCE } from '../../../src/regional/index.js';
+import { procSource, procsFor, procIcao, procKind, SOURCE } from '../../../src/regional/index.js';
+import { hooks } from '../../../src/core/hooks.js';
 
 const entries = (list) => list.map((e) => [e.name, e.rwys ? [...e.rwys].sort() : '*']);
 
 let es = null, ese = {};
 beforeEach(() => {
   es = null; ese = {};
-  connectBoard({ es: () => es, ese: () => ese });
+  Object.assign(hooks, { esLook: () => es, boardEse: () => ese });
 });
 
 test('procedures come from EuroScope, else the imported .ese, else the built-in table', () => {

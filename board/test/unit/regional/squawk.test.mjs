@@ -1,6 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { randomSquawk, codesInUse, noteCodes, connectBoard } from '../../../src/regional/index.js';
+import { randomSquawk, codesInUse, noteCodes } from '../../../src/regional/index.js';
+import { hooks } from '../../../src/core/hooks.js';
 
 // Every code the range can give, by walking the random source over all its picks.
 function allPicks(range, used) {
@@ -11,7 +12,7 @@ function allPicks(range, used) {
 
 beforeEach(() => {
   noteCodes({});
-  connectBoard({ strips: () => [], es: () => null, cfg: () => ({ sqFrom: '4701', sqTo: '4747' }) });
+  Object.assign(hooks, { boardStrips: () => [], esLook: () => null, boardCfg: () => ({ sqFrom: '4701', sqTo: '4747' }) });
 });
 
 test('the range gives every octal code except those ending 00, special codes and codes in use', () => {
@@ -49,7 +50,7 @@ test('codes in use gather strips, EuroScope and the network, and the default pic
     pilots: [{ transponder: '4705', flight_plan: { assigned_transponder: '4706' } }, { transponder: '1200', flight_plan: null }, null],
     prefiles: [{ flight_plan: { assigned_transponder: '4707' } }, {}],
   });
-  connectBoard({ strips: () => strips, es: () => es, cfg: () => ({ sqFrom: '4701', sqTo: '4710' }) });
+  Object.assign(hooks, { boardStrips: () => strips, esLook: () => es, boardCfg: () => ({ sqFrom: '4701', sqTo: '4710' }) });
   assert.deepEqual([...codesInUse()].sort(), ['1200', '4701', '4702', '4703', '4704', '4705', '4706', '4707']);
   const picks = new Set();
   for (let i = 0; i < 50; i++) picks.add(randomSquawk());
