@@ -2,6 +2,7 @@
 // on the live board. No DOM.
 import { state } from '../core/state.js';
 import { isRecord } from '../core/util.js';
+import { hooks } from '../core/hooks.js';
 import { myPos, isObserver, needsLink, isInstructor, liveOn, syncNow, onlinePositions } from './positions.js';
 import { put } from './put.js';
 
@@ -92,7 +93,7 @@ export function setDup(type, record) {
 }
 
 // The one who has the position writes it down, once the board has heard who is online.
-export function dupCheck(online = onlinePositions(), now = Date.now()) {
+export function dupCheck(online = onlinePositions(), now = hooks.pageNow()) {
   const live = syncNow();
   if (!live.on || !live.connected || !live.ready || now - live.readyAt < DUP_WAIT_MS) return false;
   if (isObserver() || needsLink()) return false;

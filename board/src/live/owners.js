@@ -119,7 +119,7 @@ let drawnFrom = '';
 const ownersFrom = online => {
   const live = syncNow();
   return JSON.stringify([state.cfg.icao, state.cfg.position, online.map(p => p.cs), holds, dup, live,
-    Date.now() - live.readyAt >= DUP_WAIT_MS]);
+    hooks.pageNow() - live.readyAt >= DUP_WAIT_MS]);
 };
 
 // Redraws every bay's owner tag and lock, the layout and the view-only marks.
