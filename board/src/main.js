@@ -9,7 +9,7 @@ import { loadSample, dropSamples } from './core/sample.js';
 import { defaults } from './core/record.js';
 import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
 import { boardHTML, drawBays, alignSeq } from './bays/board.js';
-import { showOwners, followOnline } from './live/owners.js';
+import { wireOwners } from './live/owners.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
@@ -50,7 +50,7 @@ function start() {
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);
   addDrawer(drawTop, 20);
-  addDrawer(showOwners, 58);
+  wireOwners();
   wireTop(document.getElementById('topband'));
   const boardEl = document.getElementById('board');
   wireBays(boardEl);
@@ -85,7 +85,6 @@ function start() {
   }
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
-  setInterval(followOnline, 1000);
   setInterval(() => hooks.altimeter?.(), 120000);
   loadingScreen();
 }

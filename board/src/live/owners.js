@@ -1,7 +1,7 @@
 // Drawing who controls each bay: the owner tags, the locks and layout, the view-only marks and
 // the handover button. ownerTag is the decision; showOwners puts it on the page.
 import { state } from '../core/state.js';
-import { hooks } from '../core/hooks.js';
+import { hooks, addDrawer } from '../core/hooks.js';
 import { render, idle } from '../core/pipeline.js';
 import { BAYS } from '../bays/bays.js';
 import { showLayout } from '../bays/board.js';
@@ -14,6 +14,7 @@ import { showRwyLock } from './runways.js';
 
 export const BANNER_LINK = 'VIEW ONLY · LIVE BOARD NEEDS EUROSCOPE: TYPE .tavrin IN EUROSCOPE';
 export const BANNER_RELIEF = 'VIEW ONLY · RQST HO TO TAKE OVER';
+const FOLLOW_MS = 1000;
 
 // {text, tone: "all"|"mine"|"other"|"none", dashed, held, tip, tap}
 export function ownerTag(bay, online = onlinePositions(), watch = viewOnly(online)) {
@@ -140,8 +141,15 @@ export function showOwners() {
   hooks.showBreak(online);
 }
 
-// Run every second: controllers logging on or off redraw the owners without waiting for a change.
+// Controllers logging on or off redraw the owners without waiting for a change.
 export function followOnline() {
   if (typeof document === 'undefined' || !idle()) return;
   if (ownersFrom(onlinePositions()) !== drawnFrom) showOwners();
+}
+
+// At start-up: drawn with every redraw, redrawn when who is online changes or SETUP changed the layout.
+export function wireOwners() {
+  addDrawer(showOwners, 58);
+  hooks.layoutChanged = () => showOwners();
+  setInterval(followOnline, FOLLOW_MS);
 }

@@ -6,7 +6,6 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld',
-  'layoutChanged',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'refreshPdc',
   'wakeMoved', 'wakeRunning', 'wakeBlock', 'wakeText', 'wakeOvershoot', 'rwyTraffic', 'rwyTrafficText', 'holdShort',
