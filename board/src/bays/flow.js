@@ -7,7 +7,6 @@ import { isRwyBay, rwyBay } from './bays.js';
 
 const DEP_PATH = ['cl', 'pst', 'gnd', 'seq', 'RWY', 'air'];
 const ARR_PATH = ['arr', 'RWY', 'gnd'];
-const WAKE_FROM = ['cl', 'pst', 'gnd', 'seq', 'twr', 'rwb'];
 
 export function moveTo(strip, bay, beforeId) {
   const i = state.strips.indexOf(strip);
@@ -18,12 +17,16 @@ export function moveTo(strip, bay, beforeId) {
   else state.strips.push(strip);
 }
 
+// After a move: AIRBORNE loses the hold-short point; off the runway bays ends a go-around.
+export function hsMoved(strip) {
+  if (strip.bay === 'air') strip.d.hs = '';
+  if (!isRwyBay(strip.bay)) strip.fl.ga = false;
+}
+
 // The wake timer and hold-short rules of a move from `from` to the strip's bay.
 export function afterMove(strip, from) {
-  const to = strip.bay;
-  if (to === 'air') strip.d.hs = '';
-  if (isRwyBay(from) && !isRwyBay(to)) strip.fl.ga = false;
-  hooks.wakeMoved?.(strip, from, to, WAKE_FROM);
+  hsMoved(strip);
+  hooks.wakeMoved?.(strip, from);
 }
 
 export function drop(strip) {

@@ -82,7 +82,7 @@ function hsCell(s) {
   }
   if (hs) {
     const info = hooks.holdShort?.(s) ?? { cat2: false, phrase: 'Hold short of ' + hs };
-    const onRwy = rwyList().includes(String(hs).toUpperCase());
+    const onRwy = info.on ?? rwyList().includes(String(hs).toUpperCase());
     const top = info.cat2 ? 'CAT2' : onRwy ? 'ON' : 'HS';
     const under = info.cat2 ? s.d.rwy : hs;
     return cell('hs set', 'hs', `<b>${top}</b><i>${esc(under)}</i>`, info.phrase + '. Tap to change');

@@ -87,6 +87,10 @@ const SEAMS = {
   holdShort: ['safety', () => null],
   openHoldMap: ['safety', absent('The hold-short map')],
   repaintMarks: ['safety', none],
+  // Start a strip's wake timer now (a take-off, or an overshoot when `over`); the gate map
+  // (`done` gets the stand, "" for none; false when the airport has no map).
+  wakeStart: ['safety', none],
+  openGateMap: ['safety', () => false],
 
   // Flow: a flow time needed before the strip may move on; its pad; the strip's pill.
   flowHeld: ['flow', () => false],

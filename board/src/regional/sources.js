@@ -48,3 +48,12 @@ export function procsFor(icao, kind, rwy) {
 
 export const procIcao = (strip) => (strip.kind === 'arr' ? strip.d.dest : strip.d.dept);
 export const procKind = (strip) => (strip.kind === 'arr' ? 'STAR' : 'SID');
+
+// Removes a SID or STAR that does not serve the strip's runway: only a procedure in the
+// airport's list with a set of runways that lacks it. `d` is the strip's fields.
+export function fitProc(d, kind) {
+  const arr = kind === 'arr';
+  const icao = String((arr ? d.dest : d.dept) ?? '').trim().toUpperCase();
+  const entry = procSource(icao, arr ? 'STAR' : 'SID').list.find((e) => e.name === d.sid);
+  if (entry && entry.rwys && !entry.rwys.has(String(d.rwy ?? '').trim().toUpperCase())) d.sid = '';
+}

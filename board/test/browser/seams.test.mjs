@@ -8,8 +8,6 @@ const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'refreshPdc',
-  'wakeMoved', 'wakeRunning', 'wakeBlock', 'wakeText', 'wakeOvershoot', 'rwyTraffic', 'rwyTrafficText', 'holdShort',
-  'openHoldMap', 'repaintMarks',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',

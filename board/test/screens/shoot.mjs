@@ -2,7 +2,7 @@
 // The full board at 1920x1080 and in a narrow window (first start, the sample strips), and
 // the ground screen of a GND board, and the TWR seat (DEL and GND online; the probe build
 // stands in for EuroScope's controller list); the bay owner tags for a few line-ups (a login, the
-// controllers online, a fake live board state, holds).
+// controllers online, a fake live board state, holds); the hold-short and gate maps of CYWG.
 import { join } from 'node:path';
 import { launch, openBoard, ready, root, buildProbe, probeUrl } from '../support/browser.mjs';
 
@@ -42,6 +42,21 @@ try {
     }
     await page.evaluate(() => { document.getElementById('status')?.remove(); });
     await page.screenshot({ path: join(root, 'board', 'test', 'screens', name), fullPage });
+    await context.close();
+  }
+  // The hold-short map and the gate map of CYWG, at a desktop and a laptop size.
+  for (const viewport of [{ width: 1920, height: 1080 }, { width: 1280, height: 800 }]) {
+    const size = `${viewport.width}x${viewport.height}`;
+    const { context, page } = await openBoard(browser, { viewport, url: probeUrl });
+    await ready(page);
+    await page.evaluate(() => { document.getElementById('status')?.remove(); });
+    await page.click('#board .strip:has(.cs b:text-is("WJA454")) .hs');
+    await page.waitForSelector('#dlg[open] .hsvg');
+    await page.screenshot({ path: join(root, 'board', 'test', 'screens', `hold-short-map-${size}.png`) });
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => window.__probe.hooks.openGateMap('WJA454', '4A', () => {}));
+    await page.waitForSelector('.gatedlg[open] .gsvg');
+    await page.screenshot({ path: join(root, 'board', 'test', 'screens', `gate-map-${size}.png`) });
     await context.close();
   }
 } finally {

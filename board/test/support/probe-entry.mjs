@@ -32,4 +32,5 @@ probe.takeDup = takeDup;
 probe.putLog = putLog;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.hooks = hooks;
 window.__probe = probe;

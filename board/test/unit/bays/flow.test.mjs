@@ -52,7 +52,7 @@ test('a go-around goes to AIRBORNE and ends once it leaves the runway bays; AIRB
   advance(a);
   assert.equal(a.bay, 'arr');
   const seen = [];
-  hooks.wakeMoved = (s, from, to) => seen.push([s.d.cs, from, to]);
+  hooks.wakeMoved = (s, from) => seen.push([s.d.cs, from, s.bay]);
   const d = put('dep', 'rwb');
   advance(d);
   unfill('wakeMoved');

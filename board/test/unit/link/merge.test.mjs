@@ -45,7 +45,7 @@ test('EuroScope\'s ground state moves a departure only forward from the bays it 
 
 test('a departure seen on the ground moves to AIRBORNE once it climbs away; the wake timer only when still low', () => {
   const moved = [];
-  hooks.wakeMoved = (s, from, to) => moved.push([s.d.cs, from, to]);
+  hooks.wakeMoved = (s, from) => moved.push([s.d.cs, from, s.bay]);
   const ground = { gs: 10, alt: 800 };
   const cases = [
     ['lifts off', [ground, { gs: 140, alt: 1100 }], 'air', true],

@@ -1,0 +1,106 @@
+// Painting the wake and runway-traffic marks onto the drawn strips and the wake list at the
+// top of the tower bay. Touches only what changed since the last paint.
+import { esc } from '../core/util.js';
+import { state, find } from '../core/state.js';
+import { commit } from '../core/pipeline.js';
+import { status } from '../core/status.js';
+import { bayMine, viewOnly, observerSays } from '../live/positions.js';
+import { clock, wakeText } from './wake.js';
+import { rwyTrafficText } from './runway.js';
+import { marksAt } from './marks.js';
+
+const setText = (el, t) => { if (el && el.textContent !== t) el.textContent = t; };
+const setTitle = (el, t) => {
+  if (!el) return;
+  if (t) { if (el.title !== t) el.title = t; } else if (el.hasAttribute('title')) el.removeAttribute('title');
+};
+
+function paintStrip(node, s, mark) {
+  const info = node.querySelector('.c.info');
+  const time = info?.querySelector('b');
+  const tag = info?.querySelector('.wake');
+  let cls = '', timeText = s.d.etd, tagText = '', tagCls = '', tip = '', amber = false;
+  if (mark?.traffic) {
+    cls = 'whold';
+    tagText = 'TRAFFIC ON RWY';
+    tagCls = 'red';
+    tip = rwyTrafficText(mark.traffic) + '.';
+  } else if (mark?.hold) {
+    const h = mark.hold;
+    const red = h.sit !== 'crossing';
+    cls = red ? 'whold' : '';
+    amber = !red;
+    timeText = h.gone ? clock(h.left) : h.min + ' MIN';
+    tagText = red ? 'WAKE' : 'WAKE X';
+    tagCls = red ? 'red' : 'amber';
+    tip = 'Wake turbulence: ' + wakeText(h);
+  } else if (mark?.nocat) {
+    tagText = 'CAT?';
+  }
+  node.classList.toggle('whold', cls === 'whold');
+  info?.classList.toggle('wx', amber);
+  setText(time, timeText);
+  if (tag) {
+    setText(tag, tagText);
+    const want = 'wake' + (tagText ? ' tag' : '') + (tagCls ? ' ' + tagCls : '');
+    if (tag.className !== want) tag.className = want;
+  }
+  setTitle(info, tip);
+}
+
+let listKey = null;
+
+function wakeListEl() {
+  const bay = document.getElementById('bay-twr');
+  if (!bay) return null;
+  let el = bay.querySelector('.wakelist');
+  if (!el) {
+    el = document.createElement('div');
+    el.className = 'wakelist';
+    el.hidden = true;
+    bay.querySelector('.list')?.before(el);
+    el.addEventListener('click', e => {
+      const x = e.target.closest('[data-wx]');
+      if (x) wakeClear(x.dataset.wx);
+    });
+  }
+  return el;
+}
+
+const ago = src => clock(src.age, false) + ' AGO';
+
+function paintList(list) {
+  const el = wakeListEl();
+  if (!el) return;
+  const canCancel = bayMine('twr') && !viewOnly();
+  const key = list.map(x => x.id).join(',') + '|' + canCancel;
+  if (key !== listKey) {
+    listKey = key;
+    el.innerHTML = list.map(src => `<span class="we" data-id="${esc(src.id)}"><b>${esc(src.cs)}</b>`
+      + ` <i>${esc(src.cat || 'CAT?')}</i> ${esc(src.rwy)} ${src.over ? 'O/S' : 'T/O'} <span class="ago"></span>`
+      + (canCancel ? ` <button class="wx-x" data-wx="${esc(src.id)}" title="Cancel this wake timer">✕</button>` : '')
+      + '</span>').join('');
+    el.hidden = !list.length;
+  }
+  list.forEach((src, i) => setText(el.children[i]?.querySelector('.ago'), ago(src)));
+}
+
+// Removes a strip's wake timer, on the board or among the dropped.
+export function wakeClear(id) {
+  if (viewOnly()) return observerSays();
+  if (!bayMine('twr')) return status('Only the tower can cancel a wake timer.', true);
+  // A dropped departure's timer still counts, so it can be cancelled too.
+  const s = find(id) ?? state.closed.find(c => c.id === id);
+  if (s) commit(() => { s.d.toff = ''; });
+}
+
+export function wakePaint(now = Date.now()) {
+  if (typeof document === 'undefined') return;
+  const { marks, list } = marksAt(now);
+  const byId = new Map(state.strips.map(s => [s.id, s]));
+  for (const node of document.querySelectorAll('#board .strip[data-id]')) {
+    const s = byId.get(node.dataset.id);
+    if (s && s.kind !== 'memo') paintStrip(node, s, marks.get(s.id));
+  }
+  paintList(list);
+}
