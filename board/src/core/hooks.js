@@ -66,6 +66,10 @@ const SEAMS = {
   rwyHeld: ['live', () => false],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
+  // Forget the two-controllers records (every reset of the live board connection); redraw the
+  // bay owners (whenever the LIVE indicator is shown).
+  liveForget: ['positions', none],
+  showOwners: ['positions', none],
   // The bays this position handed to a relief on a break; hand every bay this controller keeps
   // over (a held bay's tag tapped); look for positions that came online; show the break button.
   brkBays: ['handover', () => []],
