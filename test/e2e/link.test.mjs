@@ -3,13 +3,12 @@
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, simSuite } from './sim.mjs';
+import { openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, simSuite } from './sim.mjs';
 
-if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS')) {
-  const ctx = simSuite(join(root, 'test/e2e/link-scenario.json'));
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link against the simulator, in its own network namespace')) {
+  const ctx = simSuite('test/e2e/link-scenario.json');
 
   test('flights become strips, move with EuroScope, and the controller\'s changes reach it', async () => {
     const { call, until, browser } = ctx;

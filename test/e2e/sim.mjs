@@ -1,6 +1,5 @@
-// The native simulator with the plug-in, for the end-to-end tests: each test file runs its body
-// in a network namespace of its own (the plug-in binds its fixed port), starts the simulator
-// with a scenario and steps its clock while the board polls.
+// The native simulator with the plug-in, for tests across plug-in and board. The plug-in binds
+// its fixed port, so such a test runs its body in a network namespace of its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -11,10 +10,10 @@ import { root, boardFile, launch } from '../../board/test/support/browser.mjs';
 const sim = join(root, 'build/host/sim/tavrin-sim');
 const plugin = join(root, 'build/host/plugin/libTavrin.so');
 
-// True inside the namespace. Outside it, registers the one test that runs `file` again inside.
-export function inNamespace(file, flag) {
+// True inside the namespace; outside it registers one test that runs the file again inside.
+export function inOwnNamespace(file, flag, title) {
   if (process.env[flag]) return true;
-  test(`${file.split('/').pop()} in its own network namespace`, () => {
+  test(title, () => {
     const env = { ...process.env, [flag]: '1' };
     delete env.NODE_TEST_CONTEXT;
     const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, file], {
@@ -25,15 +24,15 @@ export function inNamespace(file, flag) {
   return false;
 }
 
-// Starts the simulator with `scenario` and the plug-in serving the built board.
-// Gives {call(method, path, body), until(what, check), stop()}; `until` gives up at `limitMs`.
-export async function startSim(scenario, limitMs = 40000) {
+// Starts the simulator on a manual clock with the scenario and the built board beside the
+// plug-in; { proc, control } with the control interface's address.
+export async function startSim(scenario) {
   assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(boardFile), 'build the host and the board first');
   const link = join(root, 'build/host/plugin/Tavrin.html');
   rmSync(link, { force: true });
   symlinkSync(boardFile, link);
-  const proc = spawn(sim, ['--scenario', scenario, '--plugin', plugin, '--manual-clock', '--control-port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const proc = spawn(sim, ['--scenario', join(root, scenario), '--plugin', plugin, '--manual-clock',
+    '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const control = await new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', d => {
@@ -44,12 +43,18 @@ export async function startSim(scenario, limitMs = 40000) {
     proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
   });
   proc.stdout.resume();
+  return { proc, control };
+}
+
+// The control interface at `control`: `call(method, path, body)`, and `until(what, check)`,
+// which steps the simulator's clock while the board polls until `check` gives a value, giving
+// up `limitMs` after it was made.
+export function simControl(control, limitMs = 40000) {
   const deadline = Date.now() + limitMs;
   const call = async (method, path, body) => {
     const res = await fetch(control + path, { method, body: body ? JSON.stringify(body) : undefined });
     return res.json();
   };
-  // Steps the simulator's clock while the board polls, until `check` gives a value.
   async function until(what, check) {
     while (Date.now() < deadline) {
       const v = await check();
@@ -59,21 +64,22 @@ export async function startSim(scenario, limitMs = 40000) {
     }
     throw new Error('timed out waiting for ' + what);
   }
-  return { call, until, stop: () => proc.kill('SIGTERM') };
+  return { call, until };
 }
 
 // The simulator with `scenario` and a browser for the tests of one file, started before them
 // and stopped after: fills and gives {call, until, browser}.
 export function simSuite(scenario) {
   const ctx = {};
-  let sim;
+  let proc;
   before(async () => {
-    sim = await startSim(scenario);
-    Object.assign(ctx, { call: sim.call, until: sim.until, browser: await launch() });
+    let control;
+    ({ proc, control } = await startSim(scenario));
+    Object.assign(ctx, simControl(control), { browser: await launch() });
   });
   after(async () => {
     await ctx.browser?.close();
-    sim?.stop();
+    proc?.kill('SIGTERM');
   });
   return ctx;
 }
