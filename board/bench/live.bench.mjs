@@ -59,6 +59,7 @@ try {
       await b.page.evaluate(() => {
         const p = window.__probe;
         window.__arrived = new Map();
+        p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
         p.hooks.syncApply = () => {
           for (const [, v] of p.live.takeInbox()) if (!window.__arrived.has(v)) window.__arrived.set(v, Date.now());
         };

@@ -2,13 +2,16 @@
 import { hooks, addDrawer } from '../core/hooks.js';
 import { drawSync, syncDialog } from './indicator.js';
 import {
-  liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom, syncEuroScopeGone,
+  liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom, syncEuroScopeGone, syncState,
+  put,
 } from './sync.js';
 
 // When the page loads: seams, and the goodbye the desktop window's closing function says
 // (`setGoodbye` hands it over).
 export function wireLive({ setGoodbye } = {}) {
   hooks.liveOn = liveOn;
+  hooks.syncState = syncState;
+  hooks.livePut = put;
   hooks.liveLeave = (old, switching) => {
     if (switching) {
       // Rejoined once the connection screen is passed for the new board.

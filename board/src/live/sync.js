@@ -8,7 +8,7 @@ import { SYNC_KEY, PASS_KEY, readJSON, writeKey } from '../core/storage.js';
 import { SETTINGS } from '../core/settings.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
 import { seal, unseal, canSeal } from './seal.js';
-import { viewOnly } from './positions.js';
+import { viewOnly } from './view.js';
 import { showSync } from './indicator.js';
 import * as P from './protocol.js';
 
@@ -58,6 +58,11 @@ export const liveView = {
   has: name => sync.store.has(name) || sync.outbox.has(name),
   old: () => record.old.slice(),
 };
+
+// The connection as positions read it.
+export function syncState() {
+  return { on: record.on, connected: liveView.connected(), ready: sync.ready, readyAt: sync.readyAt, peers: sync.peers.slice() };
+}
 
 // Runs `fn` as seeding: its changes only fill names nobody holds.
 export function syncSeeding(fn) {

@@ -38,6 +38,10 @@ async function board(options = {}) {
     p.hooks.syncApply = () => { for (const kv of p.live.takeInbox()) window.__got.push(kv); };
     p.hooks.syncShareAll = () => { window.__seeded += 1; };
     p.hooks.updateCheck = () => { window.__updates += 1; };
+    // Linked to EuroScope: on the live board a board that is not only watches. A DEP position
+    // writes no two-controllers record by itself, so only the test's own changes go out.
+    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
+    p.state.cfg.position = 'DEP';
   });
   // This board's requests: the ones of its page's client ids (a closed page's goodbye may
   // still arrive from an earlier test).
@@ -89,7 +93,7 @@ test('a request carries the key, the pass, the board and its changes; the reply\
   assert.equal(first.headers['x-pass'], 'p4ss');
   assert.equal(first.headers['content-type'], 'application/json');
   assert.match(first.body.client, /^[0-9a-z]{8,10}$/);
-  assert.deepEqual({ ...first.body, client: '' }, { room: 'CYWG', client: '', who: 'TWR', ver: RELEASE, epoch: '', since: 0, ops: [] });
+  assert.deepEqual({ ...first.body, client: '' }, { room: 'CYWG', client: '', who: 'DEP', ver: RELEASE, epoch: '', since: 0, ops: [] });
   await b.page.evaluate(() => {
     window.__probe.live.put('c|arr', '31', 3000);
     window.__probe.live.syncSeeding(() => window.__probe.live.put('c|dep', '36'));

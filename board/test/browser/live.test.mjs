@@ -17,17 +17,19 @@ after(async () => {
   cleanUp();
 });
 
-// Received values are handed to the content seam; here it keeps them on the page.
-const collect = () => {
+// Received values are handed to the content seam; here it keeps them on the page. A board
+// stands as linked to EuroScope unless told (on the live board an unlinked one only watches).
+const collect = linked => {
   window.__got = new Map();
   window.__probe.hooks.syncApply = () => {
     for (const [k, v] of window.__probe.live.takeInbox()) window.__got.set(k, v);
   };
+  if (linked) window.__probe.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
 };
 
-async function board(at = url) {
-  const b = await openLive(browser, at);
-  await b.page.evaluate(collect);
+async function board({ linked = true } = {}) {
+  const b = await openLive(browser, url);
+  await b.page.evaluate(collect, linked);
   return b;
 }
 
@@ -97,9 +99,8 @@ test('three boards: every value reaches the other two, the latest change of a na
   for (const b of [...boards, late]) await b.context.close();
 });
 
-test('a view-only board writes nothing but the two-controllers record', async () => {
-  const a = await board(), watcher = await board();
-  await a.page.evaluate(() => { window.__probe.hooks.liveViewOnly = () => true; });
+test('a view-only board (not linked to EuroScope) writes nothing but the two-controllers record', async () => {
+  const a = await board({ linked: false }), watcher = await board();
   await connect(a.page);
   await connected(a.page);
   assert.equal(await put(a.page, 'c|arr', '13'), false);

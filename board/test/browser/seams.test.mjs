@@ -5,15 +5,14 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveViewOnly', 'rwyHeld', 'syncFromES', 'shareCfg', 'syncApply', 'syncShareAll',
-  'syncLeave',
-  'layoutChanged', 'liveForget', 'showOwners',
-  'brkBays',
+  'liveSnapshot', 'livePublish', 'rwyHeld', 'syncFromES', 'shareCfg', 'syncApply', 'syncShareAll', 'syncLeave',
+  'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
+  'refreshPdc',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'fmpNeedsOps',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater', 'whenGatePassed', 'updateCheck',
-  'ingestFeed',
+  'ingestFeed', 'feedControllers',
   'altimeter', 'atisFrom',
 ];
 
