@@ -166,3 +166,29 @@ test('the relay losing its store: a new epoch, every board reseeds and keeps its
   await a.context.close();
   await b.context.close();
 });
+
+test('a board on the live board is an online position on the others: its bays go to it', async () => {
+  const gnd = await board(), twr = await board();
+  await gnd.page.evaluate(() => {
+    window.__probe.hooks.login = () => 'CYXE_GND';
+    window.__probe.state.cfg.icao = 'CYXE';
+  });
+  await twr.page.evaluate(() => {
+    window.__probe.hooks.login = () => 'CYXE_TWR';
+    window.__probe.state.cfg.icao = 'CYXE';
+    window.__probe.render();
+  });
+  const gndTag = () => twr.page.$eval('#bay-gnd .owner', e => e.textContent);
+  await twr.page.waitForSelector('#loading', { state: 'detached' });
+  assert.equal(await gndTag(), 'TWR', 'alone, TWR covers GND\'s bays');
+  await connect(gnd.page);
+  await connect(twr.page);
+  await twr.page.waitForFunction(() => window.__probe.live.sync.peers.includes('CYXE_GND'), null, { polling: 50 });
+  await twr.page.waitForFunction(() => document.querySelector('#bay-gnd .owner')?.textContent === 'GND', null,
+    { polling: 50, timeout: 8000 });
+  assert.equal(await twr.page.getAttribute('#tb-liveread', 'title'), 'Live board: connected, 2 on');
+  await gnd.context.close(); // its goodbye takes it off the room at once
+  await twr.page.waitForFunction(() => document.querySelector('#bay-gnd .owner')?.textContent === 'TWR', null,
+    { polling: 50, timeout: 8000 });
+  await twr.context.close();
+});
