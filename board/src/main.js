@@ -16,6 +16,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireEditor } from './editor/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -46,6 +47,7 @@ function start() {
   hooks.airports = AIRPORTS;
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
+  wireEditor();
   wireSafety();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();

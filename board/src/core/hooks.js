@@ -5,7 +5,7 @@ import { status } from './status.js';
 
 // The concerns that fill seams.
 const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'help', 'menu',
-  'feed', 'weather', 'page'];
+  'feed', 'weather', 'app', 'page'];
 // 'page' seams default to the browser's own (fetch, clock, timers, the bridge token).
 
 // An unfilled button seam: the press says why nothing happens.
@@ -61,6 +61,8 @@ const SEAMS = {
   liveViewOnly: ['live', () => false],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
+  // Share the named top bar values ("arr", "dep", "ops") on the live board.
+  shareCfg: ['live', none],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
   // The bays this position handed to a relief on a break.
@@ -82,14 +84,18 @@ const SEAMS = {
   // (`done` gets the stand, "" for none; false when the airport has no map).
   wakeStart: ['safety', none],
   openGateMap: ['safety', () => false],
+  // A strip's wake category as its type and CAT give it: { cat: "J" | "H" | "M" | "L" | "", name }.
+  wakeNote: ['safety', () => ({ cat: '', name: '' })],
 
   // Flow: a flow time needed before the strip may move on; its pad; the strip's pill.
   flowHeld: ['flow', () => false],
   flowStop: ['flow', none],
   openFlowPad: ['flow', absent('The flow request pad')],
   flowPill: ['flow', () => ''],
+  // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
+  flowButton: ['flow', () => null],
 
-  // Editor and quick pickers.
+  // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],
   openPick: ['editor', absent('The quick picker')],
   closePick: ['editor', none],
@@ -109,6 +115,10 @@ const SEAMS = {
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
   // Weather: refresh the altimeter.
   altimeter: ['weather', none],
+
+  // Desktop window: have it type .pdc and Enter in EuroScope; 'sent', 'none' (no desktop window),
+  // else the failure with its reason after the first colon.
+  desktopPdc: ['app', () => Promise.resolve('none')],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

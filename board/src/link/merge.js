@@ -69,7 +69,8 @@ export function mergeES(s, f, me = '') {
   }
 }
 
-const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
+// A plan's signature: what makes a new plan a change the controller must see.
+export const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
 
 // A plan from EuroScope for a strip: taken, taken silently, or waiting as a change (FPL CHG).
 export function newPlan(s, plan) {

@@ -1,0 +1,19 @@
+// Start-up of the flight editor, the quick pickers and the PDC bay: fills their seams.
+import { hooks, addDrawer } from '../core/hooks.js';
+import { openEditor, drawEditorFlow } from './editor.js';
+import { openPick, closePick } from './pick.js';
+import { pdcIssue, pdcCancel, pdcSetup, pdcSize, showPdc } from './pdcbay.js';
+import { webviewPdc } from './desktop.js';
+
+const PDC_BUTTONS = { issue: pdcIssue, cancelpdc: pdcCancel, txt: pdcSetup, lg: () => pdcSize('lg'), sm: () => pdcSize('sm') };
+
+export function wireEditor() {
+  hooks.openEditor = openEditor;
+  hooks.openPick = openPick;
+  hooks.closePick = closePick;
+  hooks.desktopPdc = webviewPdc;
+  const prev = hooks.bayButton;
+  hooks.bayButton = (btn, bay) => (Object.hasOwn(PDC_BUTTONS, btn) ? PDC_BUTTONS[btn]() : prev?.(btn, bay));
+  addDrawer(showPdc, 70);
+  addDrawer(drawEditorFlow, 100);
+}
