@@ -59,7 +59,7 @@ export function pdcFilled(strip, code, text, now, icao = '') {
   return pdcAlias(code, text, now).replace(/\$([a-z]+)\b/gi, (all, name) => {
     const k = name.toLowerCase();
     return Object.hasOwn(values, k) ? up(trim(values[k])) : all;
-  });
+  }).replace(/\s+/g, ' ').trim();
 }
 
 // A text from TXT: { text } to store, or { why } when it cannot be used.
