@@ -4,9 +4,11 @@ import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { changeCommands } from '../../src/link/commands.js';
+import { es } from '../../src/link/client.js';
 import '../../src/main.js';
 
-const probe = { commits: 0, sent: [] };
+const probe = { commits: 0, sent: [], commands: [] };
 // The link's own esSend, before the probe takes its place.
 const linkSend = hooks.esSend;
 hooks.esSend = before => {
@@ -17,7 +19,10 @@ hooks.esSend = before => {
     if (b && b.bay !== s.bay) moved.push([s.d.cs, b.bay, s.bay]);
   }
   probe.sent.push(moved);
+  // What EuroScope would get for the linked strips: [callsign, field, value].
+  for (const c of changeCommands(before, state.strips).commands) probe.commands.push([c.strip.d.cs, c.field, c.value]);
 };
+probe.es = es;
 probe.state = state;
 probe.commit = commit;
 probe.render = render;
