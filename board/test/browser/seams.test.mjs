@@ -5,11 +5,10 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld',
+  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld', 'shareCfg',
   'layoutChanged',
   'brkBays',
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
-  'openEditor', 'openPick', 'closePick',
+  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
   'feedDue', 'ingestFeed',
@@ -37,7 +36,8 @@ test('a strip button whose concern is not built says so when pressed', async () 
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
-  assert.equal(await page.textContent('#status'), 'The flight editor is not available on this board.');
+  await page.click('#editor [data-ed="flow"]');
+  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
   assert.match(await page.getAttribute('#status', 'class'), /err/);
   await context.close();
 });
