@@ -3,27 +3,13 @@
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, symlinkSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready, boardFile } from '../../board/test/support/browser.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim } from './sim.mjs';
 
-const self = fileURLToPath(import.meta.url);
-const sim = join(root, 'build/host/sim/tavrin-sim');
-const plugin = join(root, 'build/host/plugin/libTavrin.so');
 const LIMIT_MS = 40000;
 
-if (!process.env.TAVRIN_LINK_NS) {
-  test('the link against the simulator, in its own network namespace', () => {
-    const env = { ...process.env, TAVRIN_LINK_NS: '1' };
-    delete env.NODE_TEST_CONTEXT;
-    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, self], {
-      env, encoding: 'utf8', timeout: 120000,
-    });
-    assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
-  });
-} else {
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link against the simulator, in its own network namespace')) {
   let proc, control, browser;
   const deadline = Date.now() + LIMIT_MS;
   const call = async (method, path, body) => {
@@ -43,22 +29,7 @@ if (!process.env.TAVRIN_LINK_NS) {
   }
 
   before(async () => {
-    assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(boardFile), 'build the host and the board first');
-    const link = join(root, 'build/host/plugin/Tavrin.html');
-    rmSync(link, { force: true });
-    symlinkSync(boardFile, link);
-    proc = spawn(sim, ['--scenario', join(root, 'test/e2e/link-scenario.json'), '--plugin', plugin, '--manual-clock',
-      '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    control = await new Promise((resolve, reject) => {
-      let out = '';
-      proc.stdout.on('data', d => {
-        out += d;
-        const m = /Control interface: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
-        if (m) resolve(m[1]);
-      });
-      proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
-    });
-    proc.stdout.resume();
+    ({ proc, control } = await startSim('test/e2e/link-scenario.json'));
     browser = await launch();
   });
   after(async () => {

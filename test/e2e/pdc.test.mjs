@@ -2,12 +2,23 @@
 // typing .pdc sends it, CANCEL, the desktop window's answers, and the clipboard without the link.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, startSim, dragTo, BOARD_URL } from './sim.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim } from './sim.mjs';
 
 const self = fileURLToPath(import.meta.url);
+const BOARD_URL = 'http://127.0.0.1:17852/';
+const LIMIT_MS = 100000;
+
+// Drags a strip (its element) into the list of `bay`.
+async function dragTo(page, handle, bay) {
+  const a = await (await handle.$('.cs')).boundingBox();
+  const list = await (await page.$(`#bay-${bay} .list`)).boundingBox();
+  await page.mouse.move(a.x + 20, a.y + 10);
+  await page.mouse.down();
+  await page.mouse.move(list.x + 60, list.y + list.height - 8, { steps: 8 });
+  await page.mouse.up();
+}
 
 // A fake desktop window answering "pdc-send" with window.__answer (none when null).
 function fakeWebview() {
@@ -26,15 +37,29 @@ function fakeWebview() {
   };
 }
 
-if (inNamespace(self, 'PDC departures against the simulator, in its own network namespace')) {
-  let s, browser;
+if (inOwnNamespace(self, 'TAVRIN_PDC_NS', 'PDC departures against the simulator, in its own network namespace')) {
+  let proc, browser;
+  const s = {};
+  const deadline = Date.now() + LIMIT_MS;
   before(async () => {
-    s = await startSim(join(root, 'test/e2e/link-scenario.json'), 150000);
+    const started = await startSim('test/e2e/link-scenario.json');
+    proc = started.proc;
+    s.call = async (method, path, body) => (await fetch(started.control + path, { method, body: body ? JSON.stringify(body) : undefined })).json();
+    // Steps the simulator's clock while the board polls, until `check` gives a value.
+    s.until = async (what, check) => {
+      while (Date.now() < deadline) {
+        const v = await check();
+        if (v) return v;
+        await s.call('POST', '/step', { n: 1 });
+        await new Promise(r => setTimeout(r, 250));
+      }
+      throw new Error('timed out waiting for ' + what);
+    };
     browser = await launch();
   });
   after(async () => {
     await browser?.close();
-    s?.stop();
+    proc?.kill('SIGTERM');
   });
 
   async function linkedBoard(init) {

@@ -10,6 +10,8 @@ import { changeCommands, commandBody } from './commands.js';
 import { takeResults } from './results.js';
 
 export const POLL_MS = 1500;
+// The snapshot's `v` this board reads.
+export const BRIDGE_VERSION = 1;
 export const TIMEOUT_MS = 4000;
 
 export function newLink() {
@@ -57,9 +59,22 @@ export function positionFromLogin(login) {
   return true;
 }
 
+// A snapshot this board cannot read: the link is down, said once per loss.
+function otherVersion(v) {
+  if (es.up || !es.warned) {
+    status(`EuroScope link: the plug-in answers in bridge version ${v ?? 'none'}, this board reads version ${BRIDGE_VERSION}. `
+      + 'Install the same Tavrin release for both.', true);
+  }
+  es.warned = true;
+  es.up = false;
+  showLink();
+}
+
 // One snapshot from the plug-in.
 export function handleES(data) {
-  if (!data || typeof data !== 'object' || data.pending || data.apt !== state.cfg.icao) return;
+  if (!data || typeof data !== 'object') return;
+  if (data.v !== BRIDGE_VERSION) return otherVersion(data.v);
+  if (data.pending || data.apt !== state.cfg.icao) return;
   es.warned = false;
   const stamp = Number(data.stamp);
   if (Number.isFinite(stamp) && stamp < es.stamp) {

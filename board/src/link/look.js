@@ -15,7 +15,8 @@ const num = x => (Number.isFinite(Number(x)) ? Number(x) : 0);
 // A flight from a snapshot with every member of the right type; null when it has no callsign.
 export function cleanFlight(raw) {
   if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return null;
-  const cs = up(text(raw.cs).trim());
+  // Exact, as EuroScope and the plug-in match callsigns: "twn100" is not TWN100.
+  const cs = text(raw.cs).trim();
   if (!cs) return null;
   const f = { cs };
   for (const k of ['origin', 'dest', 'rules', 'type', 'wtc', 'engine', 'cap', 'route', 'remarks', 'etd', 'sid', 'star',

@@ -5,19 +5,13 @@
 #include <sstream>
 
 #include "tavrin/sim/Host.h"
+#include "tavrin/values.h"
 
 #include "PlugInCalls.h"
 
 namespace tavrin::sim {
 
 namespace {
-
-bool isSquawk(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (char c : s)
-    if (c < '0' || c > '7') return false;
-  return true;
-}
 
 int runwayHeading(const std::string& name) {
   int n = 0;

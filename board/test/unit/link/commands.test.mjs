@@ -146,30 +146,48 @@ test('results: old ones are only noted; a failure marks and warns; a later succe
   const result = (id, ok, msg = '') => ({ id, ok, cs: 'ACA1', field: 'squawk', msg });
   resetLink();
   es.sent.set(1, s.id);
-  handleES({ apt: 'CYWG', stamp: 5, results: [result(1, false, 'old')], flights: [] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 5, results: [result(1, false, 'old')], flights: [] });
   assert.equal(s.esErr, '', 'results in the first snapshot are old');
   const n = said.length;
   es.sent.set(2, s.id);
-  handleES({ apt: 'CYWG', stamp: 6, results: [result(1, false, 'old'), result(2, false, 'plugin is read-only')] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 6, results: [result(1, false, 'old'), result(2, false, 'plugin is read-only')] });
   assert.equal(s.esErr, 'squawk');
   assert.deepEqual(said.slice(n).map(x => x.text), ['ACA1: squawk failed in EuroScope: plugin is read-only.']);
   es.sent.set(3, s.id);
-  handleES({ apt: 'CYWG', stamp: 7, results: [result(2, false, 'x'), result(3, true)] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 7, results: [result(2, false, 'x'), result(3, true)] });
   assert.equal(s.esErr, '');
-  handleES({ apt: 'CYWG', stamp: 1, results: [result(1, false, 'after reload')] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 1, results: [result(1, false, 'after reload')] });
   assert.equal(s.esErr, '', 'a stamp going back makes the results old again');
+});
+
+test('a snapshot of another bridge version is refused with a message, once, and the link counts as down', async () => {
+  const { flight } = await import('./fixture.mjs');
+  for (const v of [2, 0, '1', undefined]) {
+    Object.assign(es, newLink());
+    es.up = true;
+    const n = said.length;
+    handleES({ v, apt: 'CYWG', stamp: 1, me: 'CYWG_GND', flights: [flight({}, 1)] });
+    handleES({ v, pending: true });
+    assert.equal(es.up, false, String(v));
+    assert.deepEqual(state.strips, [], String(v));
+    assert.deepEqual(said.slice(n).map(x => [x.text, x.err]), [[
+      `EuroScope link: the plug-in answers in bridge version ${v ?? 'none'}, this board reads version 1. `
+      + 'Install the same Tavrin release for both.', true]], String(v));
+  }
+  handleES({ v: 1, apt: 'CYWG', stamp: 1, flights: [] });
+  assert.equal(es.up, true);
 });
 
 test('snapshots of another airport or still pending are ignored; the login picks the position once', () => {
   es.up = false;
-  handleES({ pending: true });
-  handleES({ apt: 'CYXE', stamp: 1, flights: [] });
+  handleES({ v: 1, pending: true });
+  handleES({ v: 1, apt: 'CYXE', stamp: 1, flights: [] });
   assert.equal(es.up, false);
-  handleES({ apt: 'CYWG', stamp: 1, me: 'CYWG_GND', flights: [] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 1, me: 'CYWG_GND', flights: [] });
   assert.equal(es.up, true);
   assert.equal(said.at(-1).text, 'Linked to EuroScope.');
   assert.deepEqual([state.cfg.icao, state.cfg.position], ['CYWG', 'GND']);
-  handleES({ apt: 'CYWG', stamp: 2, me: 'CYWG_TWR', flights: [] });
+  handleES({ v: 1, apt: 'CYWG', stamp: 2, me: 'CYWG_TWR', flights: [] });
   assert.equal(state.cfg.position, 'GND', 'once per page');
   const cases = [['CYWG_E_DEP', false, 'E_DEP'], ['CYXE_TWR', false, 'TWR'], ['CYWG_DEL', true, 'GND'], ['XXXX_TWR', false, 'GND']];
   for (const [login, savedHere, want] of cases) {
@@ -177,7 +195,7 @@ test('snapshots of another airport or still pending are ignored; the login picks
     state.cfg.position = 'GND';
     Object.assign(es, newLink());
     saved = savedHere;
-    handleES({ apt: 'CYWG', stamp: 1, me: login, flights: [] });
+    handleES({ v: 1, apt: 'CYWG', stamp: 1, me: login, flights: [] });
     assert.equal(state.cfg.position, want, login);
   }
 });
@@ -210,7 +228,7 @@ test('while the board is busy strips stay as they are; the next snapshot after b
   const { setDragging } = await import('../../../src/core/pipeline.js');
   const { flight } = await import('./fixture.mjs');
   resetLink();
-  const snap = (ground, stamp) => ({ apt: 'CYWG', stamp, me: '', flights: [flight({ squawk: '4701', ground }, 1)] });
+  const snap = (ground, stamp) => ({ v: 1, apt: 'CYWG', stamp, me: '', flights: [flight({ squawk: '4701', ground }, 1)] });
   handleES(snap('', 1));
   const s = state.strips.find(x => x.d.cs === 'ACA100');
   assert.equal(s.bay, 'cl');

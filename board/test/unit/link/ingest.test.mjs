@@ -113,3 +113,13 @@ test('EuroScope runways are followed when asked; the live board may hold them', 
   ingestES(snapshot([], { runways: [...runways, { name: '31', dep: false, arr: false }], apt: 'KXYZ' }));
   assert.equal(state.cfg.rwys, '31,13,18,36');
 });
+
+test('flights whose callsigns differ only in case are two flights, each with its own strip', () => {
+  const upper = flight({ route: 'KENPA J504 DUNOP' }, 1);
+  const lower = flight({ cs: 'aca100', route: 'KARIS V300 CYXE', dest: 'CYXE' }, 2);
+  ingestES(snapshot([upper, lower]));
+  assert.deepEqual(state.strips.map(s => [s.fp.callsign, s.d.dest]), [['ACA100', 'CYYZ'], ['aca100', 'CYXE']]);
+  ingestES(snapshot([upper, lower]));
+  assert.equal(state.strips.length, 2);
+  assert.deepEqual(state.strips.map(s => [s.fp.callsign, s.d.dest, !!s.chg]), [['ACA100', 'CYYZ', false], ['aca100', 'CYXE', false]]);
+});
