@@ -65,7 +65,7 @@ test('the heading pad: 3,1,0 -> 310; 0 -> "001-360"; 4,5,6,7 -> 567 refused; 9,0
 test('runway 31 removes KARIS3; VOGIG2 from all runways moves the strip to 31; the picker closes outside', async () => {
   const { context, page, errors } = await board([
     ['dep', 'cl', { cs: 'ACA1', rwy: '36', sid: 'KARIS3', type: 'A320' }],
-    ['dep', 'cl', { cs: 'WJA2', rwy: '36', sid: '', type: 'B738' }],
+    ['dep', 'cl', { cs: 'WJA2', rwy: '36', sid: '', type: 'C208' }],
   ]);
   await page.click(`${strip('ACA1')} .rwy`);
   assert.equal(await page.getAttribute('.pick [data-k="36"]', 'class'), 'pk on');
@@ -73,9 +73,9 @@ test('runway 31 removes KARIS3; VOGIG2 from all runways moves the strip to 31; t
   assert.deepEqual(await fields(page, 'ACA1').then(d => [d.rwy, d.sid]), ['31', '']);
 
   await page.click(`${strip('WJA2')} .proc`);
-  assert.equal(await page.textContent('.pick .ph'), 'CYWG SID RWY 36 · yellow: jet, RWY 36');
+  assert.equal(await page.textContent('.pick .ph'), 'CYWG SID RWY 36 · yellow: turboprop / prop, RWY 36');
   assert.equal(await page.$('.pick [data-k="VOGIG2"]'), null, 'not for runway 36');
-  assert.match(await page.getAttribute('.pick [data-k="KARIS3"]', 'class'), /sug/);
+  assert.match(await page.getAttribute('.pick [data-k="WLLYE3"]', 'class'), /sug/);
   await page.click('.pick [data-k="#all"]');
   assert.equal(await page.textContent('.pick [data-k="#all"]'), 'RWY ONLY');
   await page.click('.pick [data-k="VOGIG2"]');
