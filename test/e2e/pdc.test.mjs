@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { fakeWebview } from '../../board/test/support/webview.mjs';
 import { inOwnNamespace, startSim } from './sim.mjs';
 
 const self = fileURLToPath(import.meta.url);
@@ -18,23 +19,6 @@ async function dragTo(page, handle, bay) {
   await page.mouse.down();
   await page.mouse.move(list.x + 60, list.y + list.height - 8, { steps: 8 });
   await page.mouse.up();
-}
-
-// A fake desktop window answering "pdc-send" with window.__answer (none when null).
-function fakeWebview() {
-  const heard = [];
-  window.__posted = [];
-  window.__answer = null;
-  window.chrome = window.chrome || {};
-  window.chrome.webview = {
-    postMessage(m) {
-      window.__posted.push(m);
-      const a = window.__answer;
-      if (a) setTimeout(() => heard.forEach(f => f({ data: a })), 20);
-    },
-    addEventListener(type, f) { if (type === 'message') heard.push(f); },
-    removeEventListener(type, f) { if (heard.includes(f)) heard.splice(heard.indexOf(f), 1); },
-  };
 }
 
 if (inOwnNamespace(self, 'TAVRIN_PDC_NS', 'PDC departures against the simulator, in its own network namespace')) {

@@ -1,27 +1,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/browser.mjs';
+import { fakeWebview } from '../support/webview.mjs';
 
 let browser;
 before(async () => { browser = await launch(); await buildProbe(); });
 after(async () => { await browser?.close(); });
-
-// A fake desktop window: records what the board posts and answers "pdc-send" with window.__answer.
-function fakeWebview() {
-  const heard = [];
-  window.__posted = [];
-  window.__answer = null;
-  window.chrome = window.chrome || {};
-  window.chrome.webview = {
-    postMessage(m) {
-      window.__posted.push(m);
-      const a = window.__answer;
-      if (a) setTimeout(() => heard.forEach(f => f({ data: a })), 20);
-    },
-    addEventListener(type, f) { if (type === 'message') heard.push(f); },
-    removeEventListener(type, f) { if (heard.includes(f)) heard.splice(heard.indexOf(f), 1); },
-  };
-}
 
 // PDC DEPARTURES at CYWG with the given departures ([callsign, squawk, extra fields]); `linked`:
 // EuroScope is up, the strips are linked and the plug-in takes "pdc" (bodies kept in __cmds).
