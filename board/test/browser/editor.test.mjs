@@ -149,13 +149,20 @@ test('ACCEPT keeps the route the controller edited, which then shows amber again
   await context.close();
 });
 
-test('CL on a PDC departure moves it to GROUND; EuroScope gets the clearance and TAXI', async () => {
-  const { context, page, errors } = await board([['dep', 'pdc', { cs: 'ACA1', rwy: '36', ssr: '4623' }, { linked: true }]]);
+test('CL on a PDC departure moves it to GROUND with clearance and TAXI; on an arrival to its runway bay', async () => {
+  const { context, page, errors } = await board([['dep', 'pdc', { cs: 'ACA1', rwy: '36', ssr: '4623' }, { linked: true }],
+    ['arr', 'arr', { cs: 'WJA9', rwy: '36' }, { linked: true }]]);
   await page.click(`${strip('ACA1')} .cs`);
   await page.click('#editor [data-ed="cl"]');
   const d = await fields(page, 'ACA1');
   assert.deepEqual([d.bay, d.fl.cl], ['gnd', true]);
   assert.deepEqual(await probe(page, 'commands'), [['ACA1', 'clearance', '1'], ['ACA1', 'ground', 'TAXI']]);
+  await page.click(`${strip('WJA9')} .cs`);
+  assert.equal(await page.getAttribute('#editor [data-ed="cl"]', 'title'), 'Cleared to land');
+  await page.click('#editor [data-ed="cl"]');
+  const a = await fields(page, 'WJA9');
+  assert.deepEqual([a.bay, a.fl.cl], ['rwb', true]);
+  assert.deepEqual((await probe(page, 'commands')).slice(2), [['WJA9', 'clearance', '1']]);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -194,6 +201,57 @@ test('a departure runway EuroScope does not have active switches following off a
   await page.click('#tb-arrRwy');
   assert.equal(await said(page), 'Only CYWG TWR can change the arrival runway, or GND while TWR is offline. You are DEL.');
   assert.equal(await page.$('.pick'), null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('T/O NOW commits the edits with a take-off stamp; WAKE OFF then ends the timer; O/SHOOT stamps an overshoot', async () => {
+  const { context, page, errors } = await board([['dep', 'twr', { cs: 'ACA1', rwy: '36', type: 'B77W' }], ['arr', 'twr', { cs: 'WJA9', rwy: '36' }]]);
+  await page.click(`${strip('ACA1')} .cs`);
+  await page.fill('#editor [data-f="intxn"]', 'b');
+  await page.click('#editor [data-ed="wake"]');
+  let d = await fields(page, 'ACA1');
+  assert.match(d.toff, /^\d+\|36\|B\|D$/, 'stamped with the edited intersection');
+  assert.equal(await probe(page, 'commits'), 1, 'one change');
+  await page.click(`${strip('ACA1')} .cs`);
+  assert.equal(await page.textContent('#editor [data-ed="wakeoff"]'), 'WAKE OFF');
+  await page.click('#editor [data-ed="wakeoff"]');
+  d = await fields(page, 'ACA1');
+  assert.equal(d.toff, '');
+  await page.click(`${strip('WJA9')} .cs`);
+  assert.equal(await page.getAttribute('#editor [data-ed="wake"]', 'title'), 'It overshot or flew low over the runway: start its wake timer now');
+  await page.click('#editor [data-ed="wake"]');
+  assert.match((await fields(page, 'WJA9')).toff, /^\d+\|36\|\|O$/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('ground states go to EuroScope at once: the editor\'s buttons and the STUP / PUSH picker', async () => {
+  const { context, page, errors } = await board([['dep', 'cl', { cs: 'ACA1', rwy: '36' }, { linked: true }],
+    ['dep', 'pst', { cs: 'WJA2', rwy: '36' }, { linked: true }]]);
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.es.up = true;
+    p.hooks.esLinked = s => !!s.es;
+    window.__cmds = [];
+    p.hooks.pageFetch = async (url, init) => {
+      window.__cmds.push(init.body);
+      return new Response('{"id":7}', { status: 200 });
+    };
+  });
+  await page.click(`${strip('ACA1')} .cs`);
+  assert.match(await page.getAttribute('#editor [data-ed="g:NSTS"]', 'class'), /\bon\b/);
+  assert.equal(await page.getAttribute('#editor [data-ed="g:PUSH"]', 'title'), 'Set EuroScope ground state now');
+  await page.click('#editor [data-ed="g:PUSH"]');
+  await page.waitForSelector('#editor [data-ed="g:PUSH"].on');
+  assert.ok(await page.$('#editor[open]'), 'the editor stays open');
+  await page.click('#editor [data-ed="cancel"]');
+  await page.click(`${strip('WJA2')} .rwy`);
+  assert.equal(await page.textContent('.pick .ph'), 'WJA2 · EUROSCOPE STATUS');
+  await page.click('.pick [data-k="ST-UP"]');
+  await page.waitForFunction(() => document.querySelector('#status')?.textContent === 'WJA2: STUP sent to EuroScope.');
+  assert.deepEqual(await page.evaluate(() => window.__cmds), ['ACA1\nground\nPUSH', 'WJA2\nground\nST-UP']);
+  assert.equal(await probe(page, 'commits'), 0, 'nothing changes on the strips');
   assert.deepEqual(errors, []);
   await context.close();
 });
