@@ -3,7 +3,6 @@ import { hooks, addDrawer } from '../core/hooks.js';
 import { openEditor, drawEditorFlow } from './editor.js';
 import { openPick, closePick } from './pick.js';
 import { pdcIssue, pdcCancel, pdcSetup, pdcSize, showPdc } from './pdcbay.js';
-import { webviewPdc } from './desktop.js';
 
 const PDC_BUTTONS = { issue: pdcIssue, cancelpdc: pdcCancel, txt: pdcSetup, lg: () => pdcSize('lg'), sm: () => pdcSize('sm') };
 
@@ -11,7 +10,6 @@ export function wireEditor() {
   hooks.openEditor = openEditor;
   hooks.openPick = openPick;
   hooks.closePick = closePick;
-  hooks.desktopPdc = webviewPdc;
   const prev = hooks.bayButton;
   hooks.bayButton = (btn, bay) => (Object.hasOwn(PDC_BUTTONS, btn) ? PDC_BUTTONS[btn]() : prev?.(btn, bay));
   addDrawer(showPdc, 70);

@@ -78,13 +78,8 @@ export async function pdcIssue() {
   });
   const linked = es.up;
   if (await pdcLoad(t, alias)) {
-    const r = pdcAuto() ? await hooks.desktopPdc() : 'none';
-    if (r === 'sent') return status(`PDC ${code} sent to ${cs}.`);
-    if (r !== 'none') {
-      const i = String(r).indexOf(':');
-      const why = (i >= 0 ? String(r).slice(i + 1) : '') || 'unknown';
-      return status(`PDC ${code} for ${cs} is ready but was not sent (${why}). In EuroScope type .pdc and press Enter.`, true);
-    }
+    // Inside the desktop window it types .pdc and says how that went.
+    if (pdcAuto() && (await hooks.desktopPdc(code, cs)) !== 'none') return;
     return status(`PDC ${code} for ${cs} is ready: in EuroScope type .pdc and press Enter to send it.`);
   }
   const copied = await copy(pdcFilled(t, code, text, now, state.cfg.icao));
