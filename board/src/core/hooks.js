@@ -59,10 +59,14 @@ const SEAMS = {
   liveRestart: ['live', none],
   // Whether the live board makes this board view only (second on a position, not linked).
   liveViewOnly: ['live', () => false],
+  // Share the named top bar values ("arr", "dep", "ops") when they differ from the live board's.
+  shareCfg: ['live', none],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
+  // Draw the handover button in its slot of the status panel.
+  showHandover: ['positions', none],
   // The bays this position handed to a relief on a break.
   brkBays: ['handover', () => []],
 
@@ -107,8 +111,9 @@ const SEAMS = {
   // VATSIM feed: make the next check due now; take a feed file in.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // Weather: refresh the altimeter.
+  // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
+  atisFrom: ['weather', none],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

@@ -13,7 +13,7 @@ const STILL_UNFILLED = [
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
   'feedDue', 'ingestFeed',
-  'altimeter',
+  'shareCfg', 'showHandover',
 ];
 
 let browser;
