@@ -67,6 +67,7 @@ dist: build
 	  $(B)/win32/setup/Tavrin-Setup.exe dist/
 	@cd dist && sha256sum Tavrin.dll Tavrin.html Tavrin.exe Tavrin-Setup.exe > SHA256SUMS
 	@cd dist && file Tavrin.dll Tavrin.exe Tavrin-Setup.exe && cat SHA256SUMS
+	@sh tools/check-dist.sh
 
 bench: host
 	@bash tools/run-bench.sh

@@ -1,11 +1,10 @@
 // Applying board commands to the host, on EuroScope's thread.
 #include "Commands.h"
 
-#include <EuroScopePlugIn.h>
-
 #include <string>
 #include <vector>
 
+#include "HostCalls.h"
 #include "LockCheck.h"
 #include "RouteRewrite.h"
 #include "Snapshot.h"
@@ -21,30 +20,30 @@ int toNumber(const std::string& digits) {
   return n;
 }
 
-bool setRoute(ES::CFlightPlanData& data, const std::string& route) {
-  return data.SetRoute(route.c_str()) && data.AmendFlightPlan();
+bool setRoute(HostRef& data, const std::string& route) {
+  return tavrin_data_set_route(&data, route.c_str()) && tavrin_data_amend(&data);
 }
 
-bool applyProcedure(ES::CPlugIn& host, ES::CFlightPlanData& data, const BoardCommand& command) {
+bool applyProcedure(ES::CPlugIn& host, HostRef& data, const BoardCommand& command) {
   bool departure = command.field == "depproc";
   size_t bar = command.value.find('|');
   std::string procedure = command.value.substr(0, bar);
   std::string runway = command.value.substr(bar + 1);
-  const char* airportText = departure ? data.GetOrigin() : data.GetDestination();
+  const char* airportText = tavrin_data_text(&data, departure ? kDataOrigin : kDataDestination);
   std::string airport = airportText ? airportText : "";
   std::vector<std::string> known;
   for (ProcedureEntry& p : readProcedures(host, airport)) known.push_back(std::move(p.name));
-  const char* route = data.GetRoute();
+  const char* route = tavrin_data_text(&data, kDataRoute);
   std::string rewritten = rewriteRoute(route ? route : "", departure, airport, procedure, runway, known);
   return setRoute(data, rewritten);
 }
 }  // namespace
 
-bool setByScratchPad(ES::CFlightPlanControllerAssignedData& data, const char* order) {
-  const char* shown = data.GetScratchPadString();
+bool setByScratchPad(HostRef& assigned, const char* order) {
+  const char* shown = tavrin_assigned_text(&assigned, kAssignedScratchPad);
   std::string saved = shown ? shown : "";
-  bool ok = data.SetScratchPadString(order);
-  data.SetScratchPadString(saved.c_str());
+  bool ok = tavrin_assigned_set_text(&assigned, kAssignedScratchPad, order);
+  tavrin_assigned_set_text(&assigned, kAssignedScratchPad, saved.c_str());
   return ok;
 }
 
@@ -55,20 +54,20 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
   result.field = command.field;
 
   checkUnlocked("host");
-  ES::CFlightPlan fp = host.FlightPlanSelect(command.cs.c_str());
-  const char* cs = fp.IsValid() ? fp.GetCallsign() : nullptr;
+  HostRef fp;
+  const char* cs = tavrin_flight_select(&host, command.cs.c_str(), &fp) ? tavrin_flight_text(&fp, kFlightCallsign) : nullptr;
   if (!cs || command.cs != cs) {
     result.msg = kMsgNotFound;
     return result;
   }
   if (command.field == "asel") {
-    host.SetASELAircraft(fp);
+    tavrin_set_asel(&host, &fp);
     result.ok = true;
     return result;
   }
   if (command.field == "pdc") {
-    host.SetASELAircraft(fp);
-    host.AddAlias(".pdc", command.value.c_str());
+    tavrin_set_asel(&host, &fp);
+    tavrin_add_alias(&host, ".pdc", command.value.c_str());
     result.ok = true;
     return result;
   }
@@ -77,15 +76,16 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
     return result;
   }
 
-  ES::CFlightPlanData data = fp.GetFlightPlanData();
-  ES::CFlightPlanControllerAssignedData assigned = fp.GetControllerAssignedData();
+  HostRef data, assigned;
+  tavrin_flight_data(&fp, &data);
+  tavrin_flight_assigned(&fp, &assigned);
   const std::string& f = command.field;
   const std::string& v = command.value;
   bool ok = false;
-  if (f == "squawk") ok = assigned.SetSquawk(v.c_str());
-  else if (f == "heading") ok = assigned.SetAssignedHeading(toNumber(v));
-  else if (f == "cfl") ok = assigned.SetClearedAltitude(toNumber(v));
-  else if (f == "rfl") ok = assigned.SetFinalAltitude(toNumber(v));
+  if (f == "squawk") ok = tavrin_assigned_set_text(&assigned, kAssignedSquawk, v.c_str());
+  else if (f == "heading") ok = tavrin_assigned_set_number(&assigned, kAssignedHeading, toNumber(v));
+  else if (f == "cfl") ok = tavrin_assigned_set_number(&assigned, kAssignedCleared, toNumber(v));
+  else if (f == "rfl") ok = tavrin_assigned_set_number(&assigned, kAssignedFinal, toNumber(v));
   else if (f == "clearance") ok = setByScratchPad(assigned, v == "1" ? "CLEA" : "NOTC");
   else if (f == "ground") ok = setByScratchPad(assigned, v.c_str());
   else if (f == "route") ok = setRoute(data, v);

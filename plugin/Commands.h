@@ -5,18 +5,17 @@
 //   void drainCommands(EuroScopePlugIn::CPlugIn& host, BridgeServer& server, bool readOnly);
 //   CommandResult applyCommand(EuroScopePlugIn::CPlugIn& host, const BoardCommand& command,
 //                              bool readOnly);
-//   bool setByScratchPad(EuroScopePlugIn::CFlightPlanControllerAssignedData& data,
-//                        const char* text);
+//   bool setByScratchPad(HostRef& assigned, const char* text);
 //
 // drainCommands is step 1 of every OnTimer call, whether or not the listener runs.
 #pragma once
 #include <string_view>
 
 #include "BridgeServer.h"
+#include "HostCalls.h"
 
 namespace EuroScopePlugIn {
 class CPlugIn;
-class CFlightPlanControllerAssignedData;
 }  // namespace EuroScopePlugIn
 
 namespace tavrin {
@@ -34,6 +33,6 @@ CommandResult applyCommand(EuroScopePlugIn::CPlugIn& host, const BoardCommand& c
                            bool readOnly);
 
 // Writes an order into the scratch pad and puts the shown text back; the order's result.
-bool setByScratchPad(EuroScopePlugIn::CFlightPlanControllerAssignedData& data, const char* text);
+bool setByScratchPad(HostRef& assigned, const char* text);
 
 }  // namespace tavrin

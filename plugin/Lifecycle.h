@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "Identity.h"
+
 namespace tavrin {
-
-inline constexpr const char* kPluginName = "Tavrin";
-
 
 // 32 lowercase hex characters from the OS cryptographic random source; false (and `token`
 // empty) when the source fails.

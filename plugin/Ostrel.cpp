@@ -1,12 +1,8 @@
 #include "Ostrel.h"
 
-#include "ChatCommands.h"
-#include "Commands.h"
-#include "Lifecycle.h"
-#include "LockCheck.h"
-#include "Platform.h"
-#include "Snapshot.h"
-#include "tavrin/release.h"
+#include "Identity.h"
+#include "PlugInCore.h"
+#include "release_number.h"
 
 #if defined(_WIN32)
 #define TAVRIN_EXPORT __declspec(dllexport)
@@ -16,45 +12,17 @@
 
 namespace tavrin {
 
+// The base's arguments: compatibility code, name, release, author, copyright.
 Ostrel::Ostrel()
-    : CPlugIn(EuroScopePlugIn::COMPATIBILITY_CODE, kPluginName, releaseNumber(), kPluginName, kPluginName) {
-  std::string reason;
-  // Without a token nothing may be served, so the listener is not even started.
-  if (makeToken(server.token)) {
-    server.boardLoader = fileLoader(pluginFolder() + platform::kPathSeparator + "Tavrin.html");
-    running = listener.start(reason);
-  } else {
-    reason = "the secure random source failed";
-  }
-  showUserMessage(startMessage(running, reason));
+    : CPlugIn(EuroScopePlugIn::COMPATIBILITY_CODE, kPluginName, TAVRIN_RELEASE, kPluginName, kPluginName) {
+  core_ = tavrin_core_create(this);
 }
 
-Ostrel::~Ostrel() { listener.stop(); }
+Ostrel::~Ostrel() { tavrin_core_destroy(core_); }
 
-void Ostrel::showUserMessage(const std::string& text) {
-  checkUnlocked("host");
-  DisplayUserMessage(kPluginName, kPluginName, text.c_str(), true, true, false, false, false);
-}
+bool Ostrel::OnCompileCommand(const char* commandLine) { return tavrin_core_command(core_, commandLine); }
 
-bool Ostrel::OnCompileCommand(const char* commandLine) {
-  try {
-    ChatContext context{running, readOnly, server.port, pluginFolder(),
-                        [this](const std::string& text) { showUserMessage(text); }};
-    return compileCommand(commandLine ? commandLine : "", context);
-  } catch (...) {
-    return false;
-  }
-}
-
-void Ostrel::OnTimer(int) {
-  try {
-    checkUnlocked("host");
-    drainCommands(*this, server, readOnly);
-    if (running) refreshSnapshot(*this, server, readOnly);
-  } catch (...) {
-    // Dropped: the next call starts afresh.
-  }
-}
+void Ostrel::OnTimer(int) { tavrin_core_timer(core_); }
 
 }  // namespace tavrin
 

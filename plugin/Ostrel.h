@@ -1,30 +1,26 @@
-// The plug-in object: owns the bridge server, its listener, the link flag and the read-only
-// mode; answers the chat commands and drives the snapshot and commands from the timer.
+// The plug-in object that EuroScope holds: derived from the host's CPlugIn, it overrides the
+// destructor, OnCompileCommand and OnTimer and hands each to the plug-in's core. On 32-bit
+// Windows this class is compiled in the Microsoft C++ ABI, the host's, without a standard
+// library; everything it owns lives in the core (PlugInCore.h).
 #pragma once
 #include <EuroScopePlugIn.h>
 
-#include <string>
-
-#include "BridgeListener.h"
-#include "BridgeServer.h"
-
 namespace tavrin {
+
+struct PlugInCore;
 
 class Ostrel : public EuroScopePlugIn::CPlugIn {
  public:
   Ostrel();
   ~Ostrel() override;
+  Ostrel(const Ostrel&) = delete;
+  Ostrel& operator=(const Ostrel&) = delete;
 
   bool OnCompileCommand(const char* commandLine) override;
   void OnTimer(int counter) override;
 
-  // Every message of the plug-in goes through here, under the name "Tavrin".
-  void showUserMessage(const std::string& text);
-
-  BridgeServer server;
-  BridgeListener listener{server};
-  bool running = false;
-  bool readOnly = false;
+ private:
+  PlugInCore* core_ = nullptr;
 };
 
 }  // namespace tavrin

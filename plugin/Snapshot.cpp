@@ -1,10 +1,9 @@
 // Reading the snapshot from the host, on EuroScope's thread.
 #include "Snapshot.h"
 
-#include <EuroScopePlugIn.h>
-
 #include <cstdio>
 
+#include "HostCalls.h"
 #include "LockCheck.h"
 
 namespace tavrin {
@@ -29,25 +28,33 @@ std::string formatFrequency(double mhz) {
                                                    : std::string();
 }
 
+// Sector file element types.
+constexpr int kRunwayElement = 4;
+constexpr int kStarElement = 6;
+constexpr int kSidElement = 7;
+
 void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const char* kind,
                        std::vector<ProcedureEntry>& out) {
-  for (ES::CSectorElement e = host.SectorFileElementSelectFirst(type); e.IsValid();
-       e = host.SectorFileElementSelectNext(e, type)) {
-    if (trimSpaces(view(e.GetAirportName())) != apt) continue;
-    out.push_back({kind, std::string(trimSpaces(view(e.GetRunwayName(0)))), std::string(trimSpaces(view(e.GetName())))});
+  HostRef e;
+  for (bool valid = tavrin_element_first(&host, type, &e); valid;
+       valid = tavrin_element_next(&host, &e, type, &e)) {
+    if (trimSpaces(view(tavrin_element_text(&e, kElementAirport, 0))) != apt) continue;
+    out.push_back({kind, std::string(trimSpaces(view(tavrin_element_text(&e, kElementRunway, 0)))),
+                   std::string(trimSpaces(view(tavrin_element_text(&e, kElementName, 0))))});
   }
 }
 
 void readRunways(ES::CPlugIn& host, std::string_view apt, std::vector<RunwayEnd>& out) {
-  const int type = ES::SECTOR_ELEMENT_RUNWAY;
-  for (ES::CSectorElement e = host.SectorFileElementSelectFirst(type); e.IsValid();
-       e = host.SectorFileElementSelectNext(e, type)) {
-    std::string_view airport = trimSpaces(view(e.GetAirportName()));
+  const int type = kRunwayElement;
+  HostRef e;
+  for (bool valid = tavrin_element_first(&host, type, &e); valid;
+       valid = tavrin_element_next(&host, &e, type, &e)) {
+    std::string_view airport = trimSpaces(view(tavrin_element_text(&e, kElementAirport, 0)));
     if (airport.size() < 4 || airport.substr(0, 4) != apt) continue;
     for (int end = 0; end < 2; ++end) {
-      std::string_view name = trimSpaces(view(e.GetRunwayName(end)));
+      std::string_view name = trimSpaces(view(tavrin_element_text(&e, kElementRunway, end)));
       if (name.empty()) continue;
-      out.push_back({std::string(name), e.IsElementActive(true, end), e.IsElementActive(false, end)});
+      out.push_back({std::string(name), tavrin_element_active(&e, true, end), tavrin_element_active(&e, false, end)});
     }
   }
 }
@@ -56,46 +63,43 @@ bool takesFlight(std::string_view apt, std::string_view origin, std::string_view
   return origin == apt || dest == apt || (apt == "CYWG" && origin == "CYAV");
 }
 
-void readFlight(const ES::CFlightPlan& fp, const ES::CFlightPlanData& data, FlightRecord& f) {
-  f.cs = text(fp.GetCallsign());
-  f.rules = text(data.GetPlanType());
-  f.type = text(data.GetAircraftFPType());
-  f.wtc = data.GetAircraftWtc();
-  f.engine = data.GetEngineType();
-  f.cap = data.GetCapibilities();
-  f.route = text(data.GetRoute());
-  f.remarks = text(data.GetRemarks());
-  f.etd = text(data.GetEstimatedDepartureTime());
-  f.tas = data.GetTrueAirspeed();
-  f.rfl = data.GetFinalAltitude();
-  f.sid = text(data.GetSidName());
-  f.star = text(data.GetStarName());
-  f.depRwy = text(data.GetDepartureRwy());
-  f.arrRwy = text(data.GetArrivalRwy());
+void readFlight(const HostRef& fp, const HostRef& data, FlightRecord& f) {
+  f.cs = text(tavrin_flight_text(&fp, kFlightCallsign));
+  f.rules = text(tavrin_data_text(&data, kDataPlanType));
+  f.type = text(tavrin_data_text(&data, kDataAircraftType));
+  f.wtc = static_cast<char>(tavrin_data_number(&data, kDataWtc));
+  f.engine = static_cast<char>(tavrin_data_number(&data, kDataEngine));
+  f.cap = static_cast<char>(tavrin_data_number(&data, kDataCapabilities));
+  f.route = text(tavrin_data_text(&data, kDataRoute));
+  f.remarks = text(tavrin_data_text(&data, kDataRemarks));
+  f.etd = text(tavrin_data_text(&data, kDataEtd));
+  f.tas = tavrin_data_number(&data, kDataTas);
+  f.rfl = tavrin_data_number(&data, kDataFinalAltitude);
+  f.sid = text(tavrin_data_text(&data, kDataSid));
+  f.star = text(tavrin_data_text(&data, kDataStar));
+  f.depRwy = text(tavrin_data_text(&data, kDataDepartureRwy));
+  f.arrRwy = text(tavrin_data_text(&data, kDataArrivalRwy));
 
-  ES::CFlightPlanControllerAssignedData assigned = fp.GetControllerAssignedData();
-  f.squawk = text(assigned.GetSquawk());
-  f.cfl = assigned.GetClearedAltitude();
-  f.final = assigned.GetFinalAltitude();
-  f.hdg = assigned.GetAssignedHeading();
+  HostRef assigned;
+  tavrin_flight_assigned(&fp, &assigned);
+  f.squawk = text(tavrin_assigned_text(&assigned, kAssignedSquawk));
+  f.cfl = tavrin_assigned_number(&assigned, kAssignedCleared);
+  f.final = tavrin_assigned_number(&assigned, kAssignedFinal);
+  f.hdg = tavrin_assigned_number(&assigned, kAssignedHeading);
 
-  f.ground = text(fp.GetGroundState());
-  f.clearance = fp.GetClearenceFlag();
-  f.tracker = text(fp.GetTrackingControllerCallsign());
-  f.mine = fp.GetTrackingControllerIsMe();
+  f.ground = text(tavrin_flight_text(&fp, kFlightGroundState));
+  f.clearance = tavrin_flight_number(&fp, kFlightClearance) != 0;
+  f.tracker = text(tavrin_flight_text(&fp, kFlightTracker));
+  f.mine = tavrin_flight_number(&fp, kFlightMine) != 0;
 
-  ES::CRadarTarget target = fp.GetCorrelatedRadarTarget();
-  if (target.IsValid()) {
-    ES::CRadarTargetPositionData position = target.GetPosition();
-    if (position.IsValid()) {
-      ES::CPosition where = position.GetPosition();
-      f.pos = true;
-      f.lat = where.m_Latitude;
-      f.lon = where.m_Longitude;
-      f.alt = position.GetPressureAltitude();
-      f.gs = position.GetReportedGS();
-      f.squawkLive = text(position.GetSquawk());
-    }
+  HostRadar radar;
+  if (tavrin_flight_radar(&fp, &radar)) {
+    f.pos = true;
+    f.lat = radar.lat;
+    f.lon = radar.lon;
+    f.alt = radar.alt;
+    f.gs = radar.gs;
+    f.squawkLive = text(radar.squawk);
   }
 }
 }  // namespace
@@ -103,9 +107,9 @@ void readFlight(const ES::CFlightPlan& fp, const ES::CFlightPlanData& data, Flig
 std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view apt) {
   std::vector<ProcedureEntry> out;
   checkUnlocked("host");
-  host.SelectActiveSectorfile();
-  readProcedureKind(host, apt, ES::SECTOR_ELEMENT_SID, "SID", out);
-  readProcedureKind(host, apt, ES::SECTOR_ELEMENT_STAR, "STAR", out);
+  tavrin_select_active_sectorfile(&host);
+  readProcedureKind(host, apt, kSidElement, "SID", out);
+  readProcedureKind(host, apt, kStarElement, "STAR", out);
   return out;
 }
 
@@ -114,25 +118,28 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
   StateSnapshot snap;
   snap.apt = apt;
   snap.readOnly = readOnly;
-  snap.connection = host.GetConnectionType();
+  snap.connection = tavrin_connection_type(&host);
 
-  ES::CController myself = host.ControllerMyself();
-  if (myself.IsValid()) snap.me = text(myself.GetCallsign());
+  HostRef myself;
+  if (tavrin_controller_myself(&host, &myself)) snap.me = text(tavrin_controller_callsign(&myself));
 
-  for (ES::CController c = host.ControllerSelectFirst(); c.IsValid(); c = host.ControllerSelectNext(c)) {
-    if (!c.IsController()) continue;
-    snap.controllers.push_back({text(c.GetCallsign()), formatFrequency(c.GetPrimaryFrequency())});
+  HostRef c;
+  for (bool valid = tavrin_controller_first(&host, &c); valid; valid = tavrin_controller_next(&host, &c, &c)) {
+    if (!tavrin_controller_is_controller(&c)) continue;
+    snap.controllers.push_back({text(tavrin_controller_callsign(&c)), formatFrequency(tavrin_controller_frequency(&c))});
   }
 
   snap.procs = readProcedures(host, apt);
-  host.SelectActiveSectorfile();
+  tavrin_select_active_sectorfile(&host);
   readRunways(host, apt, snap.runways);
 
-  for (ES::CFlightPlan fp = host.FlightPlanSelectFirst(); fp.IsValid(); fp = host.FlightPlanSelectNext(fp)) {
-    ES::CFlightPlanData data = fp.GetFlightPlanData();
+  HostRef fp;
+  for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp)) {
+    HostRef data;
+    tavrin_flight_data(&fp, &data);
     // Copied at once: a host text may live only until the next call.
-    std::string origin = text(data.GetOrigin());
-    std::string dest = text(data.GetDestination());
+    std::string origin = text(tavrin_data_text(&data, kDataOrigin));
+    std::string dest = text(tavrin_data_text(&data, kDataDestination));
     if (!takesFlight(apt, origin, dest)) continue;
     FlightRecord& f = snap.flights.emplace_back();
     f.origin = std::move(origin);

@@ -102,6 +102,7 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
   EXPECT_EQ(sim.request("POST", "/console", R"({"line":".simtest timers"})").first, 200);
   EXPECT_EQ(sim.request("POST", "/console", R"({"line":".simtest walk"})").first, 200);
   EXPECT_EQ(sim.request("POST", "/console", R"({"line":".simtest squawk JZA789 4711"})").first, 200);
+  EXPECT_EQ(sim.request("POST", "/console", R"({"line":".simtest probe JZA789"})").first, 200);
   auto [status, body] = sim.request("GET", "/state");
   ASSERT_EQ(status, 200);
   Json state;
@@ -111,7 +112,9 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
   for (const Json& m : state["messages"].items()) texts.push_back(m["text"].asString());
   EXPECT_EQ(texts, (std::vector<std::string>{"loaded", "timers 5",
                                              "flights 13 controllers 6 runways 18 sids 51 stars 64 me CYWG_TWR connection 1",
-                                             "squawk ok"}));
+                                             "squawk ok",
+                                             "probe SimTest target JZA789 plan JZA789 targets 11 asel JZA789 previous no "
+                                             "ground 121900 runway 13/130 threshold yes tenths of nm 11"}));
   EXPECT_EQ(sim.request("GET", "/flights/JZA789").second.find("\"squawk\":\"4711\"") != std::string::npos, true);
   EXPECT_EQ(sim.request("GET", "/nope").first, 404);
   // Browsers and other host names are turned away before anything happens.

@@ -197,6 +197,47 @@ void checkServing(const std::string& token) {
   for (std::thread& t : clients) t.join();
   CHECK(good.load() == 160, std::to_string(good.load()).c_str());
 
+  // What the plug-in read from the host: runways with their activity, controllers with
+  // their frequencies, the own login.
+  CHECK(contains(state.body, "\"runways\":[{\"name\":\"13\",\"dep\":"), "runways missing from the snapshot");
+  CHECK(contains(state.body, "{\"cs\":\"CYWG_GND\",\"freq\":\"121.900\"}"), "controllers missing from the snapshot");
+  CHECK(contains(state.body, "\"me\":\"CYWG_TWR\""), "own login missing from the snapshot");
+
+  // A flight as the host holds it: texts, characters, numbers, and the radar position (a
+  // class the host hands back by value).
+  size_t at = state.body.find("{\"cs\":\"ACA123\"");
+  std::string record = at == std::string::npos ? "" : state.body.substr(at, state.body.find('}', at) - at);
+  CHECK(record.rfind("{\"cs\":\"ACA123\",\"origin\":\"CYWG\",\"dest\":\"CYYZ\",\"rules\":\"I\",\"type\":\"B38M\","
+                     "\"wtc\":\"M\",\"engine\":\"J\",\"cap\":\"L\",\"route\":\"KARIS3 KARIS DCT YQT J538 SSM DCT YYZ\","
+                     "\"remarks\":\"/V/\",\"etd\":\"2200\",\"tas\":450,\"rfl\":37000,",
+                     0) == 0,
+        record.c_str());
+  CHECK(contains(record, "\"pos\":true,\"lat\":49.") && contains(record, ",\"lon\":-97."), record.c_str());
+
+  // Every kind of change the board sends, applied by the host's setters in one timer call.
+  struct Change {
+    const char* body;
+    const char* host;  // what the host's flight (or its aliases) holds afterwards
+  };
+  const Change changes[] = {
+      {"ACA123\nheading\n270", "\"hdg\":270"},
+      {"ACA123\ncfl\n7000", "\"cfl\":7000"},
+      {"ACA123\nrfl\n35000", "\"final\":35000"},
+      {"ACA123\nroute\nKARIS3 KARIS DCT YQT", "\"route\":\"KARIS3 KARIS DCT YQT\""},
+      {"ACA123\nclearance\n1", "\"clearance\":true"},
+      {"ACA123\nground\nPUSH", "\"ground\":\"PUSH\""},
+      {"ACA123\npdc\n.msg ACA123 CLEARED TO CYYZ", "\".pdc\":\".msg ACA123 CLEARED TO CYYZ\""},
+  };
+  for (const Change& c : changes)
+    CHECK(testhttp::split(http("POST", "/cmd", auth, c.body)).status == 200, c.body);
+  control("POST", "/step", "{\"n\":1}");
+  std::string results = testhttp::split(http("GET", "/state?apt=CYWG", auth)).body;
+  CHECK(!contains(results, "\"ok\":false"), results.substr(results.find("\"results\"")).c_str());
+  std::string held = control("GET", "/flights/ACA123") + control("GET", "/state");
+  for (const Change& c : changes) CHECK(contains(held, c.host), c.host);
+  // A scratch pad order leaves the shown scratch pad as it was.
+  CHECK(contains(control("GET", "/flights/ACA123"), "\"scratch\":\"\""), "the scratch pad kept the order");
+
   // The chat command's status, under the plug-in's name.
   control("POST", "/console", "{\"line\":\".TAVRIN status\"}");
   std::string messages = control("GET", "/state");

@@ -1,72 +1,18 @@
 // The board linked to the plug-in in the native simulator: flights become strips, EuroScope's
 // changes move them, the controller's changes reach EuroScope, refusals are warned.
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, symlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, launch, openBoard, ready, boardFile } from '../../board/test/support/browser.mjs';
+import { root, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inNamespace, simSuite } from './sim.mjs';
 
-const self = fileURLToPath(import.meta.url);
-const sim = join(root, 'build/host/sim/tavrin-sim');
-const plugin = join(root, 'build/host/plugin/libTavrin.so');
-const LIMIT_MS = 40000;
-
-if (!process.env.TAVRIN_LINK_NS) {
-  test('the link against the simulator, in its own network namespace', () => {
-    const env = { ...process.env, TAVRIN_LINK_NS: '1' };
-    delete env.NODE_TEST_CONTEXT;
-    const r = spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec "$0" --test "$1"', process.execPath, self], {
-      env, encoding: 'utf8', timeout: 120000,
-    });
-    assert.equal(r.status, 0, `${r.stdout}\n${r.stderr}`);
-  });
-} else {
-  let proc, control, browser;
-  const deadline = Date.now() + LIMIT_MS;
-  const call = async (method, path, body) => {
-    const res = await fetch(control + path, { method, body: body ? JSON.stringify(body) : undefined });
-    return res.json();
-  };
-  const step = n => call('POST', '/step', { n });
-  // Steps the simulator's clock while the board polls, until `check` gives a value.
-  async function until(what, check) {
-    while (Date.now() < deadline) {
-      const v = await check();
-      if (v) return v;
-      await step(1);
-      await new Promise(r => setTimeout(r, 250));
-    }
-    throw new Error('timed out waiting for ' + what);
-  }
-
-  before(async () => {
-    assert.ok(existsSync(sim) && existsSync(plugin) && existsSync(boardFile), 'build the host and the board first');
-    const link = join(root, 'build/host/plugin/Tavrin.html');
-    rmSync(link, { force: true });
-    symlinkSync(boardFile, link);
-    proc = spawn(sim, ['--scenario', join(root, 'test/e2e/link-scenario.json'), '--plugin', plugin, '--manual-clock',
-      '--control-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    control = await new Promise((resolve, reject) => {
-      let out = '';
-      proc.stdout.on('data', d => {
-        out += d;
-        const m = /Control interface: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
-        if (m) resolve(m[1]);
-      });
-      proc.on('exit', c => reject(new Error('simulator ended: ' + c)));
-    });
-    proc.stdout.resume();
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    proc?.kill('SIGTERM');
-  });
+if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS')) {
+  const ctx = simSuite(join(root, 'test/e2e/link-scenario.json'));
 
   test('flights become strips, move with EuroScope, and the controller\'s changes reach it', async () => {
+    const { call, until, browser } = ctx;
     const { page, errors } = await openBoard(browser, { url: 'http://127.0.0.1:17852/' });
     await ready(page);
     const inBay = (bay, cs) => page.$(`#bay-${bay} .strip:has(.cs b:text-is("${cs}"))`);

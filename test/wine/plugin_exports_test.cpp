@@ -1,5 +1,5 @@
-// Tavrin.dll loads in a 32-bit Windows process and exports the host's entry points under
-// the Microsoft-decorated names and the toolchain's own.
+// Tavrin.dll loads in a 32-bit Windows process (beside a EuroScopePlugInDll.dll) and
+// exports the host's entry points under their Microsoft-decorated names.
 #include <windows.h>
 
 #include "check.h"
@@ -13,13 +13,8 @@ int wmain(int argc, wchar_t** argv) {
   const char* names[] = {
       "?EuroScopePlugInInit@@YAXPAPAVCPlugIn@EuroScopePlugIn@@@Z",
       "?EuroScopePlugInExit@@YAXXZ",
-      "_Z19EuroScopePlugInInitPPN15EuroScopePlugIn7CPlugInE",
-      "_Z19EuroScopePlugInExitv",
   };
   for (const char* name : names) CHECK(GetProcAddress(dll, name) != nullptr, "no export %s", name);
-  CHECK(GetProcAddress(dll, "?EuroScopePlugInInit@@YAXPAPAVCPlugIn@EuroScopePlugIn@@@Z") ==
-            GetProcAddress(dll, "_Z19EuroScopePlugInInitPPN15EuroScopePlugIn7CPlugInE"),
-        "the two init names lead to different code");
   CHECK(FreeLibrary(dll), "FreeLibrary failed");
   return CHECK_DONE();
 }

@@ -1,6 +1,7 @@
 // The Windows simulator's host library drives a plug-in DLL the way EuroScope does: the DLL
-// imports the host's classes from EuroScopeSimHost.dll, the host finds the two entry points
-// by their Microsoft-decorated names, then init, timer calls, command lines and exit.
+// imports the host's classes from EuroScopePlugInDll.dll by Microsoft-decorated names, the
+// host finds the two entry points by theirs, then init, timer calls, command lines (through
+// the plug-in's Microsoft virtual table), the rest of the interface, and exit.
 #include <windows.h>
 
 #include <string>
@@ -37,14 +38,17 @@ int wmain(int argc, wchar_t** argv) {
   CHECK(host.typeLine(".simtest walk") == "plugin", "the plug-in did not take its command");
   CHECK(host.typeLine(".simtest pad JZA789 TAXI") == "plugin", "the plug-in did not take its command");
   CHECK(host.typeLine(".simtest pdc JZA789  SQUAWK $squawk") == "plugin", "the plug-in did not take its command");
+  CHECK(host.typeLine(".simtest probe JZA789") == "plugin", "the plug-in did not take its command");
   CHECK(host.typeLine(".pdc") == "host", "the host did not expand its alias");
   CHECK(host.typeLine(".nothing") == "", "nobody should take .nothing");
 
   const char* expected[] = {
       "loaded", "timers 5", "flights 13 controllers 6 runways 18 sids 51 stars 64 me CYWG_TWR connection 1",
-      "pad ok", "pdc set"};
-  CHECK(host.messages.size() == 5, "%u messages", static_cast<unsigned>(host.messages.size()));
-  for (size_t i = 0; i < host.messages.size() && i < 5; ++i)
+      "pad ok", "pdc set",
+      "probe SimTest target JZA789 plan JZA789 targets 11 asel JZA789 previous no ground 121900 runway 13/130 "
+      "threshold yes tenths of nm 11"};
+  CHECK(host.messages.size() == 6, "%u messages", static_cast<unsigned>(host.messages.size()));
+  for (size_t i = 0; i < host.messages.size() && i < 6; ++i)
     CHECK(host.messages[i].text == expected[i], "message %u: '%s'", static_cast<unsigned>(i), host.messages[i].text.c_str());
   tavrin::sim::Flight* f = host.find("JZA789");
   CHECK(f && f->ground == "TAXI" && f->scratch.empty(), "the scratch pad order did not arrive");

@@ -8,6 +8,7 @@ import { APT } from '../regional/data/procs.js';
 import { wx, visOps } from './weather.js';
 import { openOpsPick } from './opspick.js';
 import { showRsc } from './rsc.js';
+import { showDup } from '../live/owners.js';
 
 export const SPACINGS = ['2.5', '3', '4', '5', '6', '8', '10'];
 const DISPLAY_ONLY = 'Display only';
@@ -147,5 +148,5 @@ export function showOps() {
   }
   box.classList.add('ops');
   showRsc();
-  hooks.showHandover();
+  showDup();
 }

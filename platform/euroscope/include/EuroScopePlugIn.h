@@ -1,6 +1,12 @@
 // Our own declaration of the EuroScope plug-in interface, written for Tavrin: the classes and
-// calls the plug-in uses, as a host of this kind offers them. The host (EuroScope, or our
-// simulator in sim/) implements them; a plug-in derives from CPlugIn.
+// calls the plug-in uses, as EuroScope's plug-in library offers them. The host (EuroScope, or
+// our simulator in sim/) implements them; a plug-in derives from CPlugIn.
+//
+// It follows the interface of EuroScope's plug-in SDK for EuroScope 3.2 (compatibility code
+// 16) wherever Tavrin or the simulator uses it: class names, the size of every handle's
+// private data (handles pass by value), member signatures and const, and the full order of
+// CPlugIn's virtual functions. For 32-bit Windows it is compiled in the Microsoft C++ ABI
+// (see docs/euroscope-abi.md), which makes the decorated names the host exports.
 //
 // Objects other than CPlugIn are small value handles that the host fills in. A handle is
 // "valid" when it refers to something the host holds; a walk (SelectFirst, then SelectNext
@@ -72,6 +78,14 @@ class CFlightPlan;
 class CRadarTarget;
 class CRadarScreen;  // radar displays are not offered by this declaration
 
+// Windows types of two callbacks, with the layout of their Win32 namesakes.
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A geographic position in degrees, latitude first.
 class ESPLUGIN_API CPosition {
  public:
@@ -80,16 +94,21 @@ class ESPLUGIN_API CPosition {
 
   CPosition();
   // Great-circle distance in nautical miles.
-  double DistanceTo(const CPosition& other) const;
+  double DistanceTo(const CPosition other) const;
   // True course to the other position, degrees 0 to 360.
-  double DirectionTo(const CPosition& other) const;
+  double DirectionTo(const CPosition other) const;
 };
 
-// Handles refer to the host's objects through these two values; only the host reads them.
-#define ESPLUGIN_HANDLE_MEMBERS        \
- private:                              \
-  const void* m_Host = nullptr;        \
-  int m_Ref = 0;                       \
+// A handle's private data is only the host's; HostAccess is the host's way in. The sizes are
+// the SDK's: one pointer, or a pointer and a number where the SDK has two members.
+#define ESPLUGIN_HANDLE_POINTER \
+ private:                       \
+  const void* m_Position = nullptr; \
+  friend struct HostAccess;
+#define ESPLUGIN_HANDLE_POINTER_AND_INDEX \
+ private:                                 \
+  const void* m_Position = nullptr;       \
+  int m_Index = 0;                        \
   friend struct HostAccess;
 
 struct HostAccess;
@@ -124,7 +143,7 @@ class ESPLUGIN_API CFlightPlanData {
   bool SetRoute(const char* route);
   bool AmendFlightPlan();
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER
 };
 
 class ESPLUGIN_API CFlightPlanControllerAssignedData {
@@ -145,7 +164,7 @@ class ESPLUGIN_API CFlightPlanControllerAssignedData {
   // Certain texts are orders to the host (clearance flag, ground state).
   bool SetScratchPadString(const char* text);
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER
 };
 
 class ESPLUGIN_API CRadarTargetPositionData {
@@ -162,7 +181,7 @@ class ESPLUGIN_API CRadarTargetPositionData {
   // Seconds since this position was received.
   int GetReceivedTime() const;
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER_AND_INDEX
 };
 
 class ESPLUGIN_API CFlightPlan {
@@ -184,7 +203,7 @@ class ESPLUGIN_API CFlightPlan {
   double GetDistanceToDestination() const;
   double GetDistanceFromOrigin() const;
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER
 };
 
 class ESPLUGIN_API CRadarTarget {
@@ -198,7 +217,7 @@ class ESPLUGIN_API CRadarTarget {
   CFlightPlan GetCorrelatedFlightPlan() const;
   int GetGS() const;
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER
 };
 
 class ESPLUGIN_API CController {
@@ -216,7 +235,7 @@ class ESPLUGIN_API CController {
   int GetRange() const;
   CPosition GetPosition() const;
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER
 };
 
 class ESPLUGIN_API CSectorElement {
@@ -233,10 +252,19 @@ class ESPLUGIN_API CSectorElement {
   // Runways: whether the end is active for departures (true) or arrivals (false).
   bool IsElementActive(bool isDeparture, int index = 0) const;
 
-  ESPLUGIN_HANDLE_MEMBERS
+  ESPLUGIN_HANDLE_POINTER_AND_INDEX
 };
 
-#undef ESPLUGIN_HANDLE_MEMBERS
+// Passed by value to callbacks this declaration does not otherwise offer.
+class CFlightPlanList {
+  ESPLUGIN_HANDLE_POINTER_AND_INDEX
+};
+class CGrountToAirChannel {
+  ESPLUGIN_HANDLE_POINTER
+};
+
+#undef ESPLUGIN_HANDLE_POINTER
+#undef ESPLUGIN_HANDLE_POINTER_AND_INDEX
 
 class ESPLUGIN_API CPlugIn {
  public:
@@ -245,26 +273,33 @@ class ESPLUGIN_API CPlugIn {
   CPlugIn(const CPlugIn&) = delete;
   CPlugIn& operator=(const CPlugIn&) = delete;
 
-  // Callbacks, in the host's order. Each default does nothing.
+  // Callbacks, in the host's order; the host calls them through this order of the virtual
+  // table. Each default, defined here as the SDK does, does nothing.
   virtual ~CPlugIn();
-  virtual void OnControllerPositionUpdate(CController controller);
-  virtual void OnControllerDisconnect(CController controller);
-  virtual void OnRadarTargetPositionUpdate(CRadarTarget radarTarget);
-  virtual void OnFlightPlanDisconnect(CFlightPlan flightPlan);
-  virtual void OnFlightPlanFlightPlanDataUpdate(CFlightPlan flightPlan);
-  virtual void OnFlightPlanControllerAssignedDataUpdate(CFlightPlan flightPlan, int dataType);
-  virtual CRadarScreen* OnRadarScreenCreated(const char* displayName, bool needRadarContent,
-                                             bool geoReferenced, bool canBeSaved, bool canBeCreated);
+  virtual void OnControllerPositionUpdate(CController) {}
+  virtual void OnControllerDisconnect(CController) {}
+  virtual void OnRadarTargetPositionUpdate(CRadarTarget) {}
+  virtual void OnFlightPlanDisconnect(CFlightPlan) {}
+  virtual void OnFlightPlanFlightPlanDataUpdate(CFlightPlan) {}
+  virtual void OnPlaneInformationUpdate(const char*, const char*, const char*) {}
+  virtual void OnFlightPlanControllerAssignedDataUpdate(CFlightPlan, int) {}
+  virtual void OnFlightPlanFlightStripPushed(CFlightPlan, const char*, const char*) {}
+  virtual CRadarScreen* OnRadarScreenCreated(const char*, bool, bool, bool, bool) { return nullptr; }
   // A command line typed in the host; true when the plug-in handled it.
-  virtual bool OnCompileCommand(const char* commandLine);
-  virtual void OnCompileFrequencyChat(const char* sender, double frequency, const char* message);
-  virtual void OnCompilePrivateChat(const char* sender, const char* receiver, const char* message);
-  virtual void OnNewMetarReceived(const char* station, const char* fullMetar);
-  virtual void OnAirportRunwayActivityChanged();
+  virtual bool OnCompileCommand(const char*) { return false; }
+  virtual void OnCompileFrequencyChat(const char*, double, const char*) {}
+  virtual void OnCompilePrivateChat(const char*, const char*, const char*) {}
+  virtual void OnGetTagItem(CFlightPlan, CRadarTarget, int, int, char*, int*, unsigned long*, double*) {}
+  virtual void OnRefreshFpListContent(CFlightPlanList) {}
+  virtual void OnNewMetarReceived(const char*, const char*) {}
+  virtual void OnFunctionCall(int, const char*, ScreenPoint, ScreenRect) {}
+  virtual void OnAirportRunwayActivityChanged() {}
   // Called again and again at the host's pace (about once a second).
-  virtual void OnTimer(int counter);
-  virtual void OnVoiceTransmitStarted(bool onPrimary);
-  virtual void OnVoiceTransmitEnded(bool onPrimary);
+  virtual void OnTimer(int) {}
+  virtual void OnVoiceTransmitStarted(bool) {}
+  virtual void OnVoiceTransmitEnded(bool) {}
+  virtual void OnVoiceReceiveStarted(CGrountToAirChannel) {}
+  virtual void OnVoiceReceiveEnded(CGrountToAirChannel) {}
 
   // Services.
   const char* GetPlugInName() const;
@@ -291,7 +326,7 @@ class ESPLUGIN_API CPlugIn {
   CSectorElement SectorFileElementSelectNext(CSectorElement current, int elementType);
 
  private:
-  void* m_Host = nullptr;
+  void* m_pImplementation = nullptr;
   friend struct HostAccess;
 };
 

@@ -2,7 +2,11 @@
 #include <EuroScopePlugIn.h>
 
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "tavrin/sim/Host.h"
 
@@ -11,35 +15,65 @@ using tavrin::sim::Host;
 
 namespace EuroScopePlugIn {
 
+namespace {
+// What a handle points at: the host it came from and the host's number for the object.
+// Slots live as long as the program, so a handle that outlived its host never points at
+// freed memory.
+struct Slot {
+  const Host* host;
+  int ref;
+};
+
+struct SlotKeyHash {
+  size_t operator()(const std::pair<const Host*, int>& k) const {
+    return std::hash<const void*>()(k.first) * 31 + std::hash<int>()(k.second);
+  }
+};
+
+const Slot* slotFor(const Host* host, int ref) {
+  static std::deque<Slot> slots;
+  static std::unordered_map<std::pair<const Host*, int>, const Slot*, SlotKeyHash> index;
+  auto [at, fresh] = index.try_emplace({host, ref}, nullptr);
+  if (fresh) at->second = &slots.emplace_back(Slot{host, ref});
+  return at->second;
+}
+}  // namespace
+
 struct HostAccess {
   template <class H>
   static H make(const Host* host, int ref) {
     H h;
-    h.m_Host = host;
-    h.m_Ref = ref;
+    h.m_Position = slotFor(host, ref);
     return h;
   }
   template <class H>
   static int ref(const H& h) {
-    return h.m_Ref;
+    const Slot* slot = static_cast<const Slot*>(h.m_Position);
+    return slot ? slot->ref : 0;
   }
   // The live host a handle belongs to, or null when the handle is stale or empty.
   template <class H>
   static Host* host(const H& h) {
     Host* live = Host::current();
-    return (live && h.m_Host == live) ? live : nullptr;
+    const Slot* slot = static_cast<const Slot*>(h.m_Position);
+    return (live && slot && slot->host == live) ? live : nullptr;
   }
   template <class H>
   static Flight* flight(const H& h) {
     Host* live = host(h);
-    return live ? live->findId(h.m_Ref) : nullptr;
+    return live ? live->findId(HostAccess::ref(h)) : nullptr;
   }
   static Flight* targetFlight(const Host* live, int ref) {
     Flight* f = live ? const_cast<Host*>(live)->findId(ref) : nullptr;
     return (f && f->hasTarget && f->phase != tavrin::sim::Phase::Prefiled) ? f : nullptr;
   }
-  static void* pluginHost(const CPlugIn& p) { return p.m_Host; }
-  static void setPluginHost(CPlugIn& p, void* h) { p.m_Host = h; }
+  static void* pluginHost(const CPlugIn& p) { return p.m_pImplementation; }
+  // The host's part of CPlugIn's constructor.
+  static void created(CPlugIn& p, int compatibilityCode, const char* name) {
+    Host* h = Host::current();
+    p.m_pImplementation = h;
+    if (h) h->plugInCreated(compatibilityCode, name ? name : "");
+  }
 };
 
 namespace {
@@ -63,11 +97,11 @@ bool refused(const Host* h) { return !h || h->faults.refuseSetters; }
 
 CPosition::CPosition() = default;
 
-double CPosition::DistanceTo(const CPosition& other) const {
+double CPosition::DistanceTo(const CPosition other) const {
   return tavrin::sim::distanceNm(m_Latitude, m_Longitude, other.m_Latitude, other.m_Longitude);
 }
 
-double CPosition::DirectionTo(const CPosition& other) const {
+double CPosition::DirectionTo(const CPosition other) const {
   return tavrin::sim::bearingDeg(m_Latitude, m_Longitude, other.m_Latitude, other.m_Longitude);
 }
 
@@ -288,10 +322,10 @@ int CFlightPlan::GetState() const {
 bool CFlightPlan::GetSimulated() const { return false; }
 
 CFlightPlanData CFlightPlan::GetFlightPlanData() const {
-  return IsValid() ? HostAccess::make<CFlightPlanData>(HostAccess::host(*this), m_Ref) : CFlightPlanData();
+  return IsValid() ? HostAccess::make<CFlightPlanData>(HostAccess::host(*this), HostAccess::ref(*this)) : CFlightPlanData();
 }
 CFlightPlanControllerAssignedData CFlightPlan::GetControllerAssignedData() const {
-  return IsValid() ? HostAccess::make<CFlightPlanControllerAssignedData>(HostAccess::host(*this), m_Ref)
+  return IsValid() ? HostAccess::make<CFlightPlanControllerAssignedData>(HostAccess::host(*this), HostAccess::ref(*this))
                    : CFlightPlanControllerAssignedData();
 }
 bool CFlightPlan::GetClearenceFlag() const {
@@ -305,8 +339,8 @@ bool CFlightPlan::GetTrackingControllerIsMe() const {
 }
 CRadarTarget CFlightPlan::GetCorrelatedRadarTarget() const {
   Host* h = HostAccess::host(*this);
-  if (!HostAccess::targetFlight(h, m_Ref)) return CRadarTarget();
-  return HostAccess::make<CRadarTarget>(h, m_Ref);
+  if (!HostAccess::targetFlight(h, HostAccess::ref(*this))) return CRadarTarget();
+  return HostAccess::make<CRadarTarget>(h, HostAccess::ref(*this));
 }
 double CFlightPlan::GetDistanceToDestination() const {
   Flight* f = HostAccess::flight(*this);
@@ -327,28 +361,28 @@ double CFlightPlan::GetDistanceFromOrigin() const {
 
 CRadarTarget::CRadarTarget() = default;
 bool CRadarTarget::IsValid() const {
-  return HostAccess::targetFlight(HostAccess::host(*this), m_Ref) != nullptr;
+  return HostAccess::targetFlight(HostAccess::host(*this), HostAccess::ref(*this)) != nullptr;
 }
 const char* CRadarTarget::GetCallsign() const {
-  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), m_Ref);
+  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), HostAccess::ref(*this));
   return f ? txt(HostAccess::host(*this), f->callsign) : nullptr;
 }
 const char* CRadarTarget::GetSystemID() const {
-  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), m_Ref);
+  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), HostAccess::ref(*this));
   return f ? txt(HostAccess::host(*this), f->callsign) : nullptr;
 }
 CRadarTargetPositionData CRadarTarget::GetPosition() const {
-  return IsValid() ? HostAccess::make<CRadarTargetPositionData>(HostAccess::host(*this), m_Ref)
+  return IsValid() ? HostAccess::make<CRadarTargetPositionData>(HostAccess::host(*this), HostAccess::ref(*this))
                    : CRadarTargetPositionData();
 }
 CRadarTargetPositionData CRadarTarget::GetPreviousPosition(CRadarTargetPositionData) const {
   return CRadarTargetPositionData();  // the host keeps no history
 }
 CFlightPlan CRadarTarget::GetCorrelatedFlightPlan() const {
-  return IsValid() ? HostAccess::make<CFlightPlan>(HostAccess::host(*this), m_Ref) : CFlightPlan();
+  return IsValid() ? HostAccess::make<CFlightPlan>(HostAccess::host(*this), HostAccess::ref(*this)) : CFlightPlan();
 }
 int CRadarTarget::GetGS() const {
-  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), m_Ref);
+  Flight* f = HostAccess::targetFlight(HostAccess::host(*this), HostAccess::ref(*this));
   return f ? static_cast<int>(std::lround(f->gs)) : 0;
 }
 
@@ -500,27 +534,10 @@ bool CSectorElement::IsElementActive(bool isDeparture, int index) const {
 // CPlugIn -----------------------------------------------------------------------------------
 
 CPlugIn::CPlugIn(int compatibilityCode, const char* name, const char*, const char*, const char*) {
-  Host* h = Host::current();
-  HostAccess::setPluginHost(*this, h);
-  if (h) h->plugInCreated(compatibilityCode, name ? name : "");
+  HostAccess::created(*this, compatibilityCode, name);
 }
 
 CPlugIn::~CPlugIn() = default;
-void CPlugIn::OnControllerPositionUpdate(CController) {}
-void CPlugIn::OnControllerDisconnect(CController) {}
-void CPlugIn::OnRadarTargetPositionUpdate(CRadarTarget) {}
-void CPlugIn::OnFlightPlanDisconnect(CFlightPlan) {}
-void CPlugIn::OnFlightPlanFlightPlanDataUpdate(CFlightPlan) {}
-void CPlugIn::OnFlightPlanControllerAssignedDataUpdate(CFlightPlan, int) {}
-CRadarScreen* CPlugIn::OnRadarScreenCreated(const char*, bool, bool, bool, bool) { return nullptr; }
-bool CPlugIn::OnCompileCommand(const char*) { return false; }
-void CPlugIn::OnCompileFrequencyChat(const char*, double, const char*) {}
-void CPlugIn::OnCompilePrivateChat(const char*, const char*, const char*) {}
-void CPlugIn::OnNewMetarReceived(const char*, const char*) {}
-void CPlugIn::OnAirportRunwayActivityChanged() {}
-void CPlugIn::OnTimer(int) {}
-void CPlugIn::OnVoiceTransmitStarted(bool) {}
-void CPlugIn::OnVoiceTransmitEnded(bool) {}
 
 const char* CPlugIn::GetPlugInName() const {
   Host* h = hostOf(*this);
@@ -685,3 +702,101 @@ CSectorElement CPlugIn::SectorFileElementSelectNext(CSectorElement current, int 
 EuroScopePlugIn::CFlightPlan tavrin::sim::Host::handleOf(const Flight& f) const {
   return EuroScopePlugIn::HostAccess::make<EuroScopePlugIn::CFlightPlan>(this, f.id);
 }
+
+#if defined(TAVRIN_SIM_MSVC_BOUNDARY)
+// The GNU C++ half of the Windows host library's boundary (Boundary.h): the calls its
+// Microsoft-ABI classes make, answered by the classes above (same layout, this namespace).
+#include <cstring>
+
+#include "Boundary.h"
+
+namespace {
+namespace ES = EuroScopePlugIn;
+template <class T>
+const T& as(const void* bytes) {
+  return *static_cast<const T*>(bytes);
+}
+template <class T>
+void give(const T& value, void* out) {
+  std::memcpy(out, static_cast<const void*>(&value), sizeof(T));
+}
+}  // namespace
+
+extern "C" {
+
+#define ES_GET(type, cls, member) \
+  type esim_##cls##_##member(const void* self) { return as<ES::cls>(self).member(); }
+#define ES_GET_OBJECT(type, cls, member) \
+  void esim_##cls##_##member(const void* self, void* out) { give(as<ES::cls>(self).member(), out); }
+#define ES_GET_AT(type, cls, member) \
+  type esim_##cls##_##member(const void* self, int index) { return as<ES::cls>(self).member(index); }
+#define ES_SET(cls, member, type) \
+  bool esim_##cls##_##member(const void* self, type value) { return ES::cls(as<ES::cls>(self)).member(value); }
+#define ES_DO(cls, member) \
+  bool esim_##cls##_##member(const void* self) { return ES::cls(as<ES::cls>(self)).member(); }
+#include "Methods.h"
+
+double esim_CPosition_DistanceTo(const void* self, const void* other) {
+  return as<ES::CPosition>(self).DistanceTo(as<ES::CPosition>(other));
+}
+double esim_CPosition_DirectionTo(const void* self, const void* other) {
+  return as<ES::CPosition>(self).DirectionTo(as<ES::CPosition>(other));
+}
+void esim_CRadarTarget_GetPreviousPosition(const void* self, const void* current, void* out) {
+  give(as<ES::CRadarTarget>(self).GetPreviousPosition(as<ES::CRadarTargetPositionData>(current)), out);
+}
+bool esim_CSectorElement_GetPosition(const void* self, void* position, int index) {
+  return as<ES::CSectorElement>(self).GetPosition(static_cast<ES::CPosition*>(position), index);
+}
+bool esim_CSectorElement_IsElementActive(const void* self, bool isDeparture, int index) {
+  return as<ES::CSectorElement>(self).IsElementActive(isDeparture, index);
+}
+
+// The plug-in object is the Microsoft side's; only its host pointer is read or written here.
+void esim_CPlugIn_Created(void* self, int compatibilityCode, const char* name) {
+  ES::HostAccess::created(*static_cast<ES::CPlugIn*>(self), compatibilityCode, name);
+}
+void esim_CPlugIn_DisplayUserMessage(void* self, const char* handler, const char* sender, const char* message,
+                                     bool showHandler, bool markUnread, bool overrideBusy, bool flash,
+                                     bool confirm) {
+  static_cast<ES::CPlugIn*>(self)->DisplayUserMessage(handler, sender, message, showHandler, markUnread,
+                                                      overrideBusy, flash, confirm);
+}
+void esim_CPlugIn_AddAlias(void* self, const char* name, const char* value) {
+  static_cast<ES::CPlugIn*>(self)->AddAlias(name, value);
+}
+void esim_CPlugIn_SetASELFlightPlan(void* self, const void* flightPlan) {
+  static_cast<ES::CPlugIn*>(self)->SetASELAircraft(as<ES::CFlightPlan>(flightPlan));
+}
+void esim_CPlugIn_SetASELRadarTarget(void* self, const void* radarTarget) {
+  static_cast<ES::CPlugIn*>(self)->SetASELAircraft(as<ES::CRadarTarget>(radarTarget));
+}
+void esim_CPlugIn_FlightPlanSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).FlightPlanSelect(callsign), out);
+}
+void esim_CPlugIn_FlightPlanSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).FlightPlanSelectNext(as<ES::CFlightPlan>(current)), out);
+}
+void esim_CPlugIn_RadarTargetSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).RadarTargetSelect(callsign), out);
+}
+void esim_CPlugIn_RadarTargetSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).RadarTargetSelectNext(as<ES::CRadarTarget>(current)), out);
+}
+void esim_CPlugIn_ControllerSelect(const void* self, const char* callsign, void* out) {
+  give(as<ES::CPlugIn>(self).ControllerSelect(callsign), out);
+}
+void esim_CPlugIn_ControllerSelectNext(const void* self, const void* current, void* out) {
+  give(as<ES::CPlugIn>(self).ControllerSelectNext(as<ES::CController>(current)), out);
+}
+void esim_CPlugIn_SelectActiveSectorfile(void* self) { static_cast<ES::CPlugIn*>(self)->SelectActiveSectorfile(); }
+void esim_CPlugIn_SectorFileElementSelectFirst(void* self, int elementType, void* out) {
+  give(static_cast<ES::CPlugIn*>(self)->SectorFileElementSelectFirst(elementType), out);
+}
+void esim_CPlugIn_SectorFileElementSelectNext(void* self, const void* current, int elementType, void* out) {
+  give(static_cast<ES::CPlugIn*>(self)->SectorFileElementSelectNext(as<ES::CSectorElement>(current), elementType),
+       out);
+}
+
+}  // extern "C"
+#endif

@@ -1,5 +1,7 @@
 #include "tavrin/sim/Host.h"
 
+#include "PlugInCalls.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -378,7 +380,7 @@ void Host::unload() {
   plugIn_ = nullptr;
   try {
     if (exit_) exit_();
-    else delete p;
+    else plugInCalls::destroy(p);
   } catch (...) {
     ++escapedExceptions;
   }
@@ -415,15 +417,15 @@ void Host::tick() {
     Flight* f = findId(id);
     if (!f || !plugIn_) continue;
     try {
-      if (what == 0) plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
-      else plugIn_->OnFlightPlanControllerAssignedDataUpdate(handleOf(*f), what);
+      if (what == 0) plugInCalls::flightDataUpdate(plugIn_, handleOf(*f));
+      else plugInCalls::assignedDataUpdate(plugIn_, handleOf(*f), what);
     } catch (...) {
       ++escapedExceptions;
     }
   }
   if (plugIn_) {
     try {
-      plugIn_->OnTimer(counter_++);
+      plugInCalls::timer(plugIn_, counter_++);
     } catch (...) {
       ++escapedExceptions;
     }
@@ -434,7 +436,7 @@ void Host::disconnect(Flight& f) {
   if (aselId == f.id) aselId = 0;
   if (!plugIn_) return;
   try {
-    plugIn_->OnFlightPlanDisconnect(handleOf(f));
+    plugInCalls::flightDisconnect(plugIn_, handleOf(f));
   } catch (...) {
     ++escapedExceptions;
   }
@@ -582,7 +584,7 @@ std::string Host::typeLine(const std::string& raw) {
   if (plugIn_) {
     bool taken = false;
     try {
-      taken = plugIn_->OnCompileCommand(line.c_str());
+      taken = plugInCalls::command(plugIn_, line.c_str());
     } catch (...) {
       ++escapedExceptions;
     }

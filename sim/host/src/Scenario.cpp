@@ -6,6 +6,8 @@
 
 #include "tavrin/sim/Host.h"
 
+#include "PlugInCalls.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -542,7 +544,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
       *f = copy;
       if (plugIn_) {
         try {
-          plugIn_->OnFlightPlanFlightPlanDataUpdate(handleOf(*f));
+          plugInCalls::flightDataUpdate(plugIn_, handleOf(*f));
         } catch (...) {
           ++escapedExceptions;
         }
@@ -623,7 +625,7 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
     if (!found) return fail(400, "unknown runway");
     if (plugIn_) {
       try {
-        plugIn_->OnAirportRunwayActivityChanged();
+        plugInCalls::runwaysChanged(plugIn_);
       } catch (...) {
         ++escapedExceptions;
       }
