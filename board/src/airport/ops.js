@@ -5,7 +5,7 @@ import { state, rwyList } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { commitLocal } from '../core/pipeline.js';
 import { APT } from '../regional/data/procs.js';
-import { wx, visOps } from './weather.js';
+import { wx, visOps, showRvr } from './weather.js';
 import { openOpsPick } from './opspick.js';
 import { showRsc } from './rsc.js';
 import { showDup } from '../live/owners.js';
@@ -147,6 +147,7 @@ export function showOps() {
     drawn = html;
   }
   box.classList.add('ops');
+  showRvr();
   showRsc();
   showDup();
 }
