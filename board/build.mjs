@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Builds the one self-contained board document: src/main.js and styles/board.css bundled
-// and put inline into template.html, with the release number and the deployment's board
+// and put inline into template.html with the suite's icon, with the release number and the deployment's board
 // settings injected.
 //   node board/build.mjs [--settings FILE] [--out FILE]
 import * as esbuild from 'esbuild';
@@ -54,9 +54,12 @@ export async function buildBoard({ settingsFile, out, entry = join(here, 'src', 
   const script = inlineSafe(js.outputFiles[0].text, 'script');
   const style = inlineSafe(css.outputFiles[0].text, 'style');
   const template = readFileSync(join(here, 'template.html'), 'utf8');
-  if (!template.includes('/*STYLE*/') || !template.includes('/*SCRIPT*/'))
-    throw new Error('template.html lacks its /*STYLE*/ or /*SCRIPT*/ place');
-  const html = template.replace('/*STYLE*/', () => style).replace('/*SCRIPT*/', () => script);
+  if (!template.includes('/*STYLE*/') || !template.includes('/*SCRIPT*/') || !template.includes('/*ICON*/'))
+    throw new Error('template.html lacks its /*STYLE*/, /*SCRIPT*/ or /*ICON*/ place');
+  // The suite's icon inline, so that a served board makes no request for /favicon.ico.
+  const icon = 'data:image/x-icon;base64,' + readFileSync(join(here, '..', 'assets', 'tavrin.ico')).toString('base64');
+  const html = template.replace('/*STYLE*/', () => style).replace('/*SCRIPT*/', () => script)
+    .replace('/*ICON*/', () => icon);
 
   // An unchanged document keeps its time stamp, so what embeds it is not rebuilt.
   const changed = !existsSync(out) || readFileSync(out, 'utf8') !== html;

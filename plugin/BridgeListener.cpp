@@ -5,13 +5,16 @@
 
 namespace tavrin {
 
-int64_t monotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void sendAll(platform::Socket socket, std::string_view text) {
+void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock) {
+  int timeoutMs = kSendTimeoutMs;
   while (!text.empty()) {
+    int64_t leftMs = (deadlineNs - clock()) / 1'000'000;
+    if (leftMs <= 0) return;
+    // No send may wait past the deadline: a reader that takes a little at a time is cut off.
+    if (leftMs < timeoutMs) {
+      timeoutMs = static_cast<int>(leftMs);
+      platform::setSendTimeout(socket, timeoutMs);
+    }
     int chunk = text.size() > 1 << 20 ? 1 << 20 : static_cast<int>(text.size());
     int sent = platform::sendSome(socket, text.data(), chunk);
     if (sent <= 0) return;
@@ -19,7 +22,10 @@ void sendAll(platform::Socket socket, std::string_view text) {
   }
 }
 
-BridgeListener::BridgeListener(BridgeServer& bridgeServer) : server(bridgeServer) {}
+BridgeListener::BridgeListener(BridgeServer& bridgeServer) : server(bridgeServer) {
+  // No socket call may happen under the bridge lock.
+  net::setCallCheck(checkUnlocked);
+}
 
 BridgeListener::~BridgeListener() { stop(); }
 
@@ -127,7 +133,7 @@ bool BridgeListener::readConnection(Connection& connection) {
   } catch (...) {
     answer = makeResponse(503, "text/plain", "error");
   }
-  sendAll(connection.socket, answer);
+  sendAll(connection.socket, answer, connection.acceptedAt + kMaxConnectionAgeNs, clock);
   return true;
 }
 

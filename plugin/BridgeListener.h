@@ -11,6 +11,7 @@
 #include "BridgeServer.h"
 #include "Http.h"
 #include "Platform.h"
+#include "tavrin/clock.h"
 
 namespace tavrin {
 
@@ -26,17 +27,15 @@ constexpr int kListenBacklog = 16;
 std::string routeRequest(BridgeServer& server, const HttpRequest& request);
 // The board document with the token script put in before "</head>", or the 404 answers.
 std::string serveBoard(BridgeServer& server);
-// Sends until everything is sent or a call returns zero or an error.
-void sendAll(platform::Socket socket, std::string_view text);
+// Sends until everything is sent, a call returns zero or an error, or `clock` passes the
+// deadline (steady nanoseconds); the connection's deadline covers its whole answer.
+void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock);
 
 struct Connection {
   platform::Socket socket = platform::kInvalidSocket;
   std::string buffer;
   int64_t acceptedAt = 0;  // steady clock, nanoseconds
 };
-
-// Steady-clock nanoseconds.
-int64_t monotonicNs();
 
 class BridgeListener {
  public:
@@ -52,7 +51,7 @@ class BridgeListener {
   void stop();
 
   // Test seams: the clock the worker reads, and what it has done so far.
-  std::function<int64_t()> clock = monotonicNs;
+  std::function<int64_t()> clock = steadyNowNs;
   size_t openConnections() const { return connectionCount.load(); }
   uint64_t passes() const { return passCount.load(); }
 

@@ -1,9 +1,11 @@
 // The worker's side of board commands: checking a body and queueing it.
 #include <string>
 
+#include "CommandFields.h"
 #include "Commands.h"
 #include "Http.h"
 #include "RouteRewrite.h"
+#include "tavrin/values.h"
 
 namespace tavrin {
 
@@ -35,13 +37,6 @@ bool isPrintable(std::string_view v, size_t maxSize) {
   return true;
 }
 
-bool isSquawk(std::string_view v) {
-  if (v.size() != 4) return false;
-  for (char c : v)
-    if (c < '0' || c > '7') return false;
-  return true;
-}
-
 // procedure "|" runway: up to 16 of A-Z, 0-9, "x"; runway empty or a designator.
 bool isProcedureValue(std::string_view v) {
   size_t bar = v.find('|');
@@ -53,20 +48,37 @@ bool isProcedureValue(std::string_view v) {
   return rwy.empty() || isRunwayDesignator(rwy);
 }
 
-bool isValueFor(std::string_view field, std::string_view v) {
-  if (field == "squawk") return isSquawk(v);
-  if (field == "heading") return isNumberUpTo(v, 3, 360);
-  if (field == "cfl" || field == "rfl") return isNumberUpTo(v, 5, 60000);
-  if (field == "clearance") return v == "0" || v == "1";
-  if (field == "ground")
-    return v == "NSTS" || v == "ST-UP" || v == "PUSH" || v == "TAXI" || v == "DEPA";
-  if (field == "route") return isPrintable(v, 900);
-  if (field == "depproc" || field == "arrproc") return isProcedureValue(v);
-  if (field == "asel") return v == "1";
-  if (field == "pdc") return v.size() >= 6 && isPrintable(v, 900) && v.substr(0, 5) == ".msg ";
-  return false;
+bool isHeading(std::string_view v) { return isNumberUpTo(v, 3, 360); }
+bool isAltitude(std::string_view v) { return isNumberUpTo(v, 5, 60000); }
+bool isFlag(std::string_view v) { return v == "0" || v == "1"; }
+bool isGroundState(std::string_view v) {
+  return v == "NSTS" || v == "ST-UP" || v == "PUSH" || v == "TAXI" || v == "DEPA";
 }
+bool isRoute(std::string_view v) { return isPrintable(v, 900); }
+bool isAsel(std::string_view v) { return v == "1"; }
+bool isPdcText(std::string_view v) { return v.size() >= 6 && isPrintable(v, 900) && v.substr(0, 5) == ".msg "; }
+
+// Every field the board may send: name, value rule, how it is applied, refused when read-only.
+constexpr CommandField kFields[] = {
+    {"squawk", isSquawk, CommandApply::Squawk, true},
+    {"heading", isHeading, CommandApply::Heading, true},
+    {"cfl", isAltitude, CommandApply::ClearedAltitude, true},
+    {"rfl", isAltitude, CommandApply::FinalAltitude, true},
+    {"clearance", isFlag, CommandApply::Clearance, true},
+    {"ground", isGroundState, CommandApply::Ground, true},
+    {"route", isRoute, CommandApply::Route, true},
+    {"depproc", isProcedureValue, CommandApply::DepartureProcedure, true},
+    {"arrproc", isProcedureValue, CommandApply::ArrivalProcedure, true},
+    {"asel", isAsel, CommandApply::Asel, false},
+    {"pdc", isPdcText, CommandApply::Pdc, false},
+};
 }  // namespace
+
+const CommandField* findCommandField(std::string_view name) {
+  for (const CommandField& f : kFields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
 
 bool parseCommandBody(std::string_view body, BoardCommand& out) {
   size_t first = body.find('\n');
@@ -76,7 +88,8 @@ bool parseCommandBody(std::string_view body, BoardCommand& out) {
   std::string_view cs = body.substr(0, first);
   std::string_view field = body.substr(first + 1, second - first - 1);
   std::string_view value = body.substr(second + 1);
-  if (!isCallsign(cs) || !isValueFor(field, value)) return false;
+  const CommandField* known = findCommandField(field);
+  if (!isCallsign(cs) || !known || !known->valueOk(value)) return false;
   out.id = 0;
   out.cs = cs;
   out.field = field;

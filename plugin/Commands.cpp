@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandFields.h"
 #include "HostCalls.h"
 #include "LockCheck.h"
 #include "RouteRewrite.h"
@@ -24,8 +25,7 @@ bool setRoute(HostRef& data, const std::string& route) {
   return tavrin_data_set_route(&data, route.c_str()) && tavrin_data_amend(&data);
 }
 
-bool applyProcedure(ES::CPlugIn& host, HostRef& data, const BoardCommand& command) {
-  bool departure = command.field == "depproc";
+bool applyProcedure(ES::CPlugIn& host, HostRef& data, const BoardCommand& command, bool departure) {
   size_t bar = command.value.find('|');
   std::string procedure = command.value.substr(0, bar);
   std::string runway = command.value.substr(bar + 1);
@@ -53,6 +53,11 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
   result.cs = command.cs;
   result.field = command.field;
 
+  const CommandField* field = findCommandField(command.field);
+  if (!field) {  // never queued: the worker checks every field
+    result.msg = kMsgRefused;
+    return result;
+  }
   checkUnlocked("host");
   HostRef fp;
   const char* cs = tavrin_flight_select(&host, command.cs.c_str(), &fp) ? tavrin_flight_text(&fp, kFlightCallsign) : nullptr;
@@ -60,18 +65,18 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
     result.msg = kMsgNotFound;
     return result;
   }
-  if (command.field == "asel") {
+  if (field->apply == CommandApply::Asel) {
     tavrin_set_asel(&host, &fp);
     result.ok = true;
     return result;
   }
-  if (command.field == "pdc") {
+  if (field->apply == CommandApply::Pdc) {
     tavrin_set_asel(&host, &fp);
     tavrin_add_alias(&host, ".pdc", command.value.c_str());
     result.ok = true;
     return result;
   }
-  if (readOnly) {
+  if (readOnly && field->changesFlight) {
     result.msg = kMsgReadOnly;
     return result;
   }
@@ -79,17 +84,21 @@ CommandResult applyCommand(ES::CPlugIn& host, const BoardCommand& command, bool 
   HostRef data, assigned;
   tavrin_flight_data(&fp, &data);
   tavrin_flight_assigned(&fp, &assigned);
-  const std::string& f = command.field;
   const std::string& v = command.value;
   bool ok = false;
-  if (f == "squawk") ok = tavrin_assigned_set_text(&assigned, kAssignedSquawk, v.c_str());
-  else if (f == "heading") ok = tavrin_assigned_set_number(&assigned, kAssignedHeading, toNumber(v));
-  else if (f == "cfl") ok = tavrin_assigned_set_number(&assigned, kAssignedCleared, toNumber(v));
-  else if (f == "rfl") ok = tavrin_assigned_set_number(&assigned, kAssignedFinal, toNumber(v));
-  else if (f == "clearance") ok = setByScratchPad(assigned, v == "1" ? "CLEA" : "NOTC");
-  else if (f == "ground") ok = setByScratchPad(assigned, v.c_str());
-  else if (f == "route") ok = setRoute(data, v);
-  else if (f == "depproc" || f == "arrproc") ok = applyProcedure(host, data, command);
+  switch (field->apply) {
+    case CommandApply::Squawk: ok = tavrin_assigned_set_text(&assigned, kAssignedSquawk, v.c_str()); break;
+    case CommandApply::Heading: ok = tavrin_assigned_set_number(&assigned, kAssignedHeading, toNumber(v)); break;
+    case CommandApply::ClearedAltitude: ok = tavrin_assigned_set_number(&assigned, kAssignedCleared, toNumber(v)); break;
+    case CommandApply::FinalAltitude: ok = tavrin_assigned_set_number(&assigned, kAssignedFinal, toNumber(v)); break;
+    case CommandApply::Clearance: ok = setByScratchPad(assigned, v == "1" ? "CLEA" : "NOTC"); break;
+    case CommandApply::Ground: ok = setByScratchPad(assigned, v.c_str()); break;
+    case CommandApply::Route: ok = setRoute(data, v); break;
+    case CommandApply::DepartureProcedure: ok = applyProcedure(host, data, command, true); break;
+    case CommandApply::ArrivalProcedure: ok = applyProcedure(host, data, command, false); break;
+    case CommandApply::Asel:
+    case CommandApply::Pdc: break;
+  }
   result.ok = ok;
   if (!ok) result.msg = kMsgRefused;
   return result;

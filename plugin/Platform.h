@@ -1,5 +1,5 @@
-// The plug-in's few operating system calls: Winsock, module path, shell, files and the
-// cryptographic random source on Windows; POSIX stand-ins for the native build.
+// The plug-in's few operating system calls: sockets (common/ net, each call checked against the
+// lock), module path, shell, files and the cryptographic random source; POSIX stand-ins natively.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tavrin/net.h"
+
 namespace tavrin::platform {
 
-#if defined(_WIN32)
-using Socket = uintptr_t;
-#else
-using Socket = int;
-#endif
-extern const Socket kInvalidSocket;
+using Socket = net::Socket;
+inline constexpr Socket kInvalidSocket = net::kInvalidSocket;
 
 // Between a folder and a file name in paths this module makes.
 #if defined(_WIN32)
@@ -23,26 +21,11 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
-// Network stack (WSAStartup 2.2 / WSACleanup; nothing to do on POSIX).
-bool netStartup();
-void netCleanup();
-
-// An IPv4 stream socket, or kInvalidSocket.
-Socket tcpSocket();
-// SO_EXCLUSIVEADDRUSE on Windows; on POSIX, where a bound port is exclusive, SO_REUSEADDR.
-void setExclusiveAddress(Socket s);
-// Binds to 127.0.0.1:port and listens. Port 0 takes a free port; `boundPort` gets the port.
-bool bindLoopbackAndListen(Socket s, int port, int backlog, int& boundPort);
-// Waits up to timeoutMs for any of `sockets` to become readable; `readable[i]` tells which.
-// Returns false when the wait itself failed.
-bool waitReadable(const std::vector<Socket>& sockets, std::vector<bool>& readable, int timeoutMs);
-Socket acceptClient(Socket listening);
-void setSendTimeout(Socket s, int ms);
-// recv / send: bytes moved, 0 on an orderly close, negative on error.
-int receiveSome(Socket s, char* buffer, int size);
-int sendSome(Socket s, const char* data, int size);
-void closeSocket(Socket s);
-void sleepMs(int ms);
+// Sockets are tavrin::net's (common/include/tavrin/net.h); the lock check sees every call.
+inline bool netStartup() { return net::startup(); }
+inline void netCleanup() { net::cleanup(); }
+using net::acceptClient, net::bindLoopbackAndListen, net::closeSocket, net::receiveSome, net::sendSome,
+    net::setExclusiveAddress, net::setSendTimeout, net::sleepMs, net::tcpSocket, net::waitReadable;
 
 // Full path of the module (DLL or program) that holds this code; empty when unknown.
 std::string moduleFilePath();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BridgeServer.h"
+#include "tavrin/clock.h"
 
 namespace EuroScopePlugIn {
 class CPlugIn;
@@ -66,9 +67,6 @@ struct StateSnapshot {
 
 // Build window: a board that asked within this long keeps the snapshot being rebuilt.
 constexpr int64_t kStateWindowNs = 10'000'000'000;
-
-// The steady clock's now, in nanoseconds (the clock of lastStateRequest).
-int64_t steadyNowNs();
 
 // A JSON string literal: quote and backslash escaped; bytes below 0x20, 0x7F and above, and
 // "<" as \u00XX (lowercase hex).

@@ -118,12 +118,6 @@ void appendFlight(std::string& out, const FlightRecord& f) {
 }
 }  // namespace
 
-int64_t steadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   size_t run = 0;  // start of the bytes not yet copied

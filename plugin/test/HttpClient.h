@@ -6,10 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace testhttp {
 
@@ -72,6 +75,53 @@ inline std::string exchange(int port, std::string_view request) {
   ::close(s);
   return answer;
 }
+
+// A client that sends `request` and then reads a little at a time (a small receive buffer,
+// 16 KB every 50 ms) until the peer closes, so that every send to it moves a few bytes.
+class TrickleReader {
+ public:
+  TrickleReader(int port, std::string_view request) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 16384;
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && sendText(socket_, request);
+    thread_ = std::thread([this] {
+      char buf[16384];
+      for (;;) {
+        ssize_t n = ::recv(socket_, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      closed = true;
+    });
+  }
+  ~TrickleReader() {
+    if (thread_.joinable()) thread_.join();
+    ::close(socket_);
+  }
+  // Waits until the first bytes of the answer are in (or the connection is over).
+  void started() const {
+    while (got.load() == 0 && !closed.load()) std::this_thread::yield();
+  }
+  // Waits until the peer has closed; the bytes read in all.
+  size_t ended() {
+    thread_.join();
+    return got.load();
+  }
+
+  bool connected = false;
+  std::atomic<size_t> got{0};
+  std::atomic<bool> closed{false};
+
+ private:
+  int socket_ = -1;
+  std::thread thread_;
+};
 
 struct Answer {
   int status = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -240,6 +241,18 @@ TEST_F(Listener, UnderLoadEveryOtherClientIsAnswered) {
   EXPECT_EQ(lockViolations(), 0) << lastLockViolation();
 }
 
+TEST_F(Listener, ATricklingReaderLosesItsAnswerAtTheConnectionsDeadline) {
+  board = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
+  start(true);
+  testhttp::TrickleReader slow(server.port, boardRequest());
+  ASSERT_TRUE(slow.connected);
+  slow.started();
+  fakeNow += kMaxConnectionAgeNs + 1;
+  testhttp::Answer other = testhttp::split(testhttp::exchange(server.port, boardRequest()));
+  EXPECT_EQ(other.status, 200);
+  EXPECT_LT(slow.ended(), board.size()) << "the slow answer is cut at the deadline";
+}
+
 TEST(LockCheck, CallsUnderTheLockAreRecorded) {
   resetLockViolations();
   BridgeServer server;
@@ -253,4 +266,12 @@ TEST(LockCheck, CallsUnderTheLockAreRecorded) {
   EXPECT_FALSE(lockHeldHere());
   EXPECT_EQ(lockViolations(), 1);
   EXPECT_STREQ(lastLockViolation(), "stat");
+  // Socket calls of the shared loopback code are checked too, once a listener exists.
+  BridgeListener listener(server);
+  {
+    std::lock_guard<BridgeLock> hold(server.lock);
+    platform::closeSocket(platform::tcpSocket());
+  }
+  EXPECT_EQ(lockViolations(), 3);
+  EXPECT_STREQ(lastLockViolation(), "close");
 }

@@ -77,9 +77,10 @@ bool ControlServer::start(int port, std::string& error) {
 void ControlServer::poll(int ms, const Handler& handler) {
   std::vector<Socket> sockets{listener_};
   for (const Client& c : clients_) sockets.push_back(c.socket);
-  bool flags[64] = {};
   int count = static_cast<int>(std::min<size_t>(sockets.size(), 64));
-  if (waitReadable(sockets.data(), count, flags, ms) <= 0) return;
+  sockets.resize(static_cast<size_t>(count));
+  std::vector<bool> flags;
+  if (!waitReadable(sockets, flags, ms)) return;
   std::vector<Client> keep;
   for (int i = 1; i < count; ++i) {
     Client& c = clients_[static_cast<size_t>(i - 1)];
@@ -88,7 +89,7 @@ void ControlServer::poll(int ms, const Handler& handler) {
       continue;
     }
     char buf[8192];
-    int n = receive(c.socket, buf, sizeof buf);
+    int n = receiveSome(c.socket, buf, sizeof buf);
     if (n <= 0) {
       closeSocket(c.socket);
       continue;

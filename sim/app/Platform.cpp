@@ -3,17 +3,11 @@
 #include <csignal>
 
 #if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <io.h>
 #include <cstdio>
 #else
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -74,105 +68,25 @@ void freeModule(Module& m) {
 }
 #endif
 
-bool netStart() {
-#if defined(_WIN32)
-  WSADATA data;
-  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-#else
-  return true;
-#endif
-}
-
 Socket listenLoopback(int port, int& chosen, std::string& error) {
-  auto s = socket(AF_INET, SOCK_STREAM, 0);
-#if defined(_WIN32)
-  if (s == INVALID_SOCKET) {
-#else
-  if (s < 0) {
-#endif
+  Socket s = tavrin::net::tcpSocket();
+  if (s == kNoSocket) {
     error = "could not create a socket";
     return kNoSocket;
   }
-  int one = 1;
-#if !defined(_WIN32)
-  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-#else
-  (void)one;
-#endif
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<unsigned short>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 16) != 0) {
+  tavrin::net::setExclusiveAddress(s);
+  if (!tavrin::net::bindLoopbackAndListen(s, port, 16, chosen)) {
     error = "port " + std::to_string(port) + " is already in use";
-    closeSocket(static_cast<Socket>(s));
+    closeSocket(s);
     return kNoSocket;
   }
-  socklen_t len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  chosen = ntohs(addr.sin_port);
-  return static_cast<Socket>(s);
-}
-
-Socket acceptClient(Socket listener) {
-  auto c = accept(static_cast<decltype(socket(0, 0, 0))>(listener), nullptr, nullptr);
-#if defined(_WIN32)
-  return c == INVALID_SOCKET ? kNoSocket : static_cast<Socket>(c);
-#else
-  return c < 0 ? kNoSocket : static_cast<Socket>(c);
-#endif
-}
-
-void closeSocket(Socket s) {
-  if (s == kNoSocket) return;
-#if defined(_WIN32)
-  closesocket(static_cast<SOCKET>(s));
-#else
-  close(static_cast<int>(s));
-#endif
-}
-
-int waitReadable(const Socket* sockets, int count, bool* ready, int ms) {
-  fd_set set;
-  FD_ZERO(&set);
-  int maxFd = 0;
-  for (int i = 0; i < count; ++i) {
-    ready[i] = false;
-#if defined(_WIN32)
-    FD_SET(static_cast<SOCKET>(sockets[i]), &set);
-#else
-    FD_SET(static_cast<int>(sockets[i]), &set);
-    if (static_cast<int>(sockets[i]) > maxFd) maxFd = static_cast<int>(sockets[i]);
-#endif
-  }
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  int n = select(maxFd + 1, &set, nullptr, nullptr, &tv);
-  if (n <= 0) return n;
-  for (int i = 0; i < count; ++i)
-#if defined(_WIN32)
-    ready[i] = FD_ISSET(static_cast<SOCKET>(sockets[i]), &set) != 0;
-#else
-    ready[i] = FD_ISSET(static_cast<int>(sockets[i]), &set) != 0;
-#endif
-  return n;
-}
-
-int receive(Socket s, char* buffer, int size) {
-#if defined(_WIN32)
-  return recv(static_cast<SOCKET>(s), buffer, size, 0);
-#else
-  return static_cast<int>(recv(static_cast<int>(s), buffer, static_cast<size_t>(size), 0));
-#endif
+  return s;
 }
 
 bool sendAll(Socket s, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-#if defined(_WIN32)
-    int n = send(static_cast<SOCKET>(s), data.data() + done, static_cast<int>(data.size() - done), 0);
-#else
-    auto n = send(static_cast<int>(s), data.data() + done, data.size() - done, MSG_NOSIGNAL);
-#endif
+    int n = tavrin::net::sendSome(s, data.data() + done, static_cast<int>(data.size() - done));
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tavrin/net.h"
+
 namespace simapp {
 
 using InitFn = void (*)(EuroScopePlugIn::CPlugIn**);
@@ -20,17 +22,15 @@ struct Module {
 bool loadModule(const std::string& path, Module& out, std::string& error);
 void freeModule(Module& m);
 
-using Socket = std::intptr_t;
-constexpr Socket kNoSocket = -1;
-bool netStart();
+// Sockets are the plug-in's own loopback code in common/.
+using Socket = tavrin::net::Socket;
+constexpr Socket kNoSocket = tavrin::net::kInvalidSocket;
+using tavrin::net::acceptClient;
+using tavrin::net::closeSocket;
+using tavrin::net::receiveSome;
+using tavrin::net::waitReadable;
 // Listens on 127.0.0.1:port (0 picks a free port); `chosen` gets the port.
 Socket listenLoopback(int port, int& chosen, std::string& error);
-Socket acceptClient(Socket listener);
-void closeSocket(Socket s);
-// Waits up to `ms` for any of the sockets to be readable; marks them in `ready`.
-int waitReadable(const Socket* sockets, int count, bool* ready, int ms);
-// recv/send wrappers: bytes moved, 0 on close, -1 on error.
-int receive(Socket s, char* buffer, int size);
 bool sendAll(Socket s, const std::string& data);
 
 bool stdinIsTerminal();

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     say("Sector extension: " + std::to_string(host.importEse(text)) + " SID and STAR lines added.");
   }
 
-  if (!simapp::netStart()) {
+  if (!tavrin::net::startup()) {
     std::fprintf(stderr, "tavrin-sim: network startup failed\n");
     return 1;
   }

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,20 @@ void checkServing(const std::string& token) {
   for (const Change& c : changes) CHECK(contains(held, c.host), c.host);
   // A scratch pad order leaves the shown scratch pad as it was.
   CHECK(contains(control("GET", "/flights/ACA123"), "\"scratch\":\"\""), "the scratch pad kept the order");
+
+  // A reader that takes a little at a time loses its answer at the connection's deadline and
+  // keeps nobody else out: the board file is made large for it.
+  std::string big = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
+  std::ofstream(folder / "Tavrin.html", std::ios::binary | std::ios::trunc) << big;
+  {
+    testhttp::TrickleReader slow(kPort, "GET / HTTP/1.1\r\nHost: 127.0.0.1:17852\r\n\r\n");
+    CHECK(slow.connected, "trickling reader connects");
+    slow.started();
+    testhttp::Answer other = testhttp::split(http("GET", "/state?apt=CYWG", auth));
+    CHECK(other.status == 200, ("another client while one trickles: " + other.statusLine).c_str());
+    CHECK(slow.ended() < big.size(), "the trickling reader's answer was not cut at the deadline");
+  }
+  std::ofstream(folder / "Tavrin.html", std::ios::binary | std::ios::trunc) << kBoard;
 
   // The chat command's status, under the plug-in's name.
   control("POST", "/console", "{\"line\":\".TAVRIN status\"}");

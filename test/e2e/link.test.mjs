@@ -1,18 +1,27 @@
 // The board linked to the plug-in in the native simulator: flights become strips, EuroScope's
 // changes move them, the controller's changes reach EuroScope, refusals are warned.
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, simSuite } from './sim.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim, until as untilIn } from './sim.mjs';
 
-if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS')) {
-  const ctx = simSuite(join(root, 'test/e2e/link-scenario.json'));
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link against the simulator, in its own network namespace')) {
+  let host, browser;
+  const call = (...a) => host.call(...a);
+  const until = (what, check) => untilIn(host, what, check, 40000);
+
+  before(async () => {
+    host = await startSim('test/e2e/link-scenario.json');
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    host?.stop();
+  });
 
   test('flights become strips, move with EuroScope, and the controller\'s changes reach it', async () => {
-    const { call, until, browser } = ctx;
     const { page, errors } = await openBoard(browser, { url: 'http://127.0.0.1:17852/' });
     await ready(page);
     const inBay = (bay, cs) => page.$(`#bay-${bay} .strip:has(.cs b:text-is("${cs}"))`);
@@ -39,10 +48,8 @@ if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS')) {
     await page.mouse.move(list.x + 60, list.y + 20, { steps: 8 });
     await page.mouse.up();
     assert.ok(await inBay('pst', 'WJA202'));
-    await until('ST-UP in EuroScope', async () => (await call('GET', '/flights/WJA202')).ground === 'ST-UP'
-      || (await call('GET', '/flights/WJA202')).flight?.ground === 'ST-UP');
-    assert.equal((await call('GET', '/flights/JZA101')).ground ?? (await call('GET', '/flights/JZA101')).flight?.ground,
-      'TAXI', 'EuroScope\'s own change is not sent back');
+    await until('ST-UP in EuroScope', async () => (await host.flight('WJA202')).ground === 'ST-UP');
+    assert.equal((await host.flight('JZA101')).ground, 'TAXI', 'EuroScope\'s own change is not sent back');
 
     // EuroScope refuses the next change: the board says so and marks the strip.
     await call('POST', '/faults', { refuseSetters: true });

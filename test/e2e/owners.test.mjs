@@ -1,18 +1,27 @@
 // Bay owners follow the controllers EuroScope lists: on the board served by the plug-in in the
 // native simulator, CYWG_GND logs on and then off, and the bay tags and the layout follow.
 // The plug-in binds its fixed port, so the test body runs in a network namespace of its own.
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { root, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inNamespace, simSuite } from './sim.mjs';
+import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
+import { inOwnNamespace, startSim, until as untilIn } from './sim.mjs';
 
-if (inNamespace(fileURLToPath(import.meta.url), 'TAVRIN_OWNERS_NS')) {
-  const ctx = simSuite(join(root, 'test/e2e/link-scenario.json'));
+if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_OWNERS_NS', 'bay owners against the simulator, in its own network namespace')) {
+  let host, browser;
+  const call = (...a) => host.call(...a);
+  const until = (what, check) => untilIn(host, what, check, 40000);
+
+  before(async () => {
+    host = await startSim('test/e2e/link-scenario.json');
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    host?.stop();
+  });
 
   test('GND logs on and off: the bay tags and the layout follow', async () => {
-    const { call, until, browser } = ctx;
     const { page, errors } = await openBoard(browser, { url: 'http://127.0.0.1:17852/' });
     await ready(page);
     // What the board shows: the owner tags of a few bays, the board's classes, the bays not shown.

@@ -4,6 +4,7 @@ import { esc } from '../core/util.js';
 import { hooks } from '../core/hooks.js';
 import { rwyList } from '../core/state.js';
 import { isRwyBay } from './bays.js';
+import { shortProc } from '../regional/names.js';
 
 const HS_BAYS = ['cl', 'pdc', 'pst', 'gnd'];
 const NO_INTXN = ['', 'FULL', 'NIL', 'NONE', '-'];
@@ -17,12 +18,6 @@ export function prefixOf(cs) {
 export function shortType(type) {
   const parts = String(type ?? '').split('/');
   return parts.length > 1 && parts[0].length === 1 ? parts[1] + '/' + parts[0] : parts[0];
-}
-
-export function shortProc(name) {
-  const s = String(name ?? '');
-  const i = s.indexOf('x');
-  return i >= 0 ? s.slice(0, i) : s;
 }
 
 export function hasHsCell(s) {
@@ -96,7 +91,7 @@ function procCell(s) {
     return cell('proc', 'proc', `<small>${label}</small><b>${esc(shortProc(s.d.sid))}</b>`, hooks.procTitle(s.d.sid));
   }
   const sug = hooks.suggest(s)?.name ?? '';
-  return cell('proc', 'proc', `<small>${label}</small><em>${esc(sug)}</em>`,
+  return cell('proc', 'proc', `<small>${label}</small><em>${esc(shortProc(sug))}</em>`,
     sug ? 'Suggested: ' + hooks.procTitle(sug) : '');
 }
 

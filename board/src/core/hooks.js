@@ -2,6 +2,7 @@
 // the concern that fills it and what it does until then. `hooks` is sealed: filling or reading
 // a name not declared here throws at once.
 import { status } from './status.js';
+import { SETTINGS } from './settings.js';
 
 // The concerns that fill seams.
 const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'pdc', 'help',
@@ -36,6 +37,8 @@ const SEAMS = {
   // The EuroScope bridge token of this page ("" without a bridge).
   linkToken: ['page', () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
     ? window.ES_BRIDGE.token : '')],
+  // The VATSIM data feed's origin, from the deployment settings.
+  feedOrigin: ['page', () => SETTINGS.VATSIM_DATA_URL],
 
   // EuroScope link: send what a commit changed (`before` maps strip id -> noted values); forget
   // results and commands when the board is switched; start polling.
@@ -62,12 +65,19 @@ const SEAMS = {
   // until the live board fills it (positions records what it would queue).
   syncState: ['live', () => null],
   livePut: ['live', null],
-  // Share the named top bar values ("arr", "dep", "ops") when they differ from the live board's.
-  shareCfg: ['live', none],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
+  // Whether the live board is on; publish what EuroScope changed on linked strips (`before`: strip
+  // id -> watched values before the snapshot); share top bar values ("arr", "dep", "ops").
+  liveOn: ['live', () => false],
+  syncFromES: ['live', none],
+  shareCfg: ['live', none],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
+  // Forget the two-controllers records (every reset of the live board connection); redraw the
+  // bay owners (whenever the LIVE indicator is shown).
+  liveForget: ['positions', none],
+  showOwners: ['positions', none],
   // The bays this position handed to a relief on a break; hand every bay this controller keeps
   // over (a held bay's tag tapped); look for positions that came online; show the break button.
   brkBays: ['handover', () => []],

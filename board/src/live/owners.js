@@ -6,7 +6,7 @@ import { render, idle } from '../core/pipeline.js';
 import { BAYS } from '../bays/bays.js';
 import { showLayout } from '../bays/board.js';
 import { isObserver, needsLink, onlinePositions, syncNow } from './positions.js';
-import { dup, dupCheck, isRelief, DUP_WAIT_MS } from './dup.js';
+import { dup, dupCheck, isRelief, forgetDups, DUP_WAIT_MS } from './dup.js';
 import { viewOnly } from './view.js';
 import { BAY_ONLY, holds, bayCover, bayMine } from './cover.js';
 import { dupButton, dupPress } from './dupbutton.js';
@@ -149,9 +149,12 @@ export function followOnline() {
   if (ownersFrom(onlinePositions()) !== drawnFrom) showOwners();
 }
 
-// At start-up: drawn with every redraw, redrawn when who is online changes or SETUP changed the layout.
+// At start-up: drawn with every redraw, redrawn when who is online changes, SETUP changed the
+// layout or the live board asks; the live board's resets forget the two-controllers records.
 export function wireOwners() {
   addDrawer(showOwners, 58);
   hooks.layoutChanged = () => showOwners();
+  hooks.showOwners = showOwners;
+  hooks.liveForget = forgetDups;
   setInterval(followOnline, FOLLOW_MS);
 }

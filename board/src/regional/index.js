@@ -6,5 +6,5 @@ export { procSource, procsFor, procIcao, procKind, FROM_ES, FROM_ESE } from './s
 export { acOf, sidRule, suggest } from './sid.js';
 export { depFreq } from './freq.js';
 export { parseEse, NO_PROCS } from './ese.js';
-export { noteCodes, codesInUse, randomSquawk } from './squawk.js';
+export { noteCodes, codesInUse, randomSquawk, isSquawk } from './squawk.js';
 export { nm } from './geo.js';

@@ -1,7 +1,8 @@
 // Squawk codes: the codes in use anywhere and a free one from the station's range.
 import { hooks } from '../core/hooks.js';
 
-const CODE = /^[0-7]{4}$/;
+// Exactly four octal digits.
+export const isSquawk = (text) => /^[0-7]{4}$/.test(text);
 const SPECIAL = new Set(['7500', '7600', '7700', '7777']);
 
 // Codes seen on the VATSIM network in the last feed.
@@ -9,7 +10,7 @@ let network = new Set();
 
 const codeOf = (x) => {
   const s = String(x ?? '').trim();
-  return CODE.test(s) ? s : '';
+  return isSquawk(s) ? s : '';
 };
 
 // Notes every pilot's transponder and assigned code and every prefiled plan's assigned code.

@@ -1,5 +1,6 @@
 // The SETUP form's rules: what each choice fills in, and reading the form on SAVE. No DOM.
 import { AIRPORTS, CTR_SQUAWK } from '../regional/data/airports.js';
+import { isSquawk } from '../regional/squawk.js';
 import { stationFrom } from '../core/record.js';
 
 export const OTHER = '';
@@ -43,16 +44,14 @@ export function rangeOf(text) {
   return Math.max(10, Math.round(n));
 }
 
-const CODE = /^[0-7]{4}$/;
-
 // Reads the boxes (upper case, trimmed). Gives { ok: false, focus, why } for the first box that
 // is wrong, else { ok: true, values }.
 export function readSetup(raw) {
   const v = {};
   for (const [k, x] of Object.entries(raw)) v[k] = typeof x === 'string' ? x.trim().toUpperCase() : x;
   if (!/^[A-Z0-9]{4}$/.test(v.icao)) return { ok: false, focus: 'icao', why: 'Station: type the 4-character ICAO code.' };
-  if (!CODE.test(v.sqFrom)) return { ok: false, focus: 'sqFrom', why: 'Squawk from: 4 octal digits (0-7).' };
-  if (!CODE.test(v.sqTo)) return { ok: false, focus: 'sqTo', why: 'Squawk to: 4 octal digits (0-7).' };
+  if (!isSquawk(v.sqFrom)) return { ok: false, focus: 'sqFrom', why: 'Squawk from: 4 octal digits (0-7).' };
+  if (!isSquawk(v.sqTo)) return { ok: false, focus: 'sqTo', why: 'Squawk to: 4 octal digits (0-7).' };
   if (parseInt(v.sqFrom, 8) > parseInt(v.sqTo, 8)) {
     return { ok: false, focus: 'sqFrom', why: 'Squawk from must not be above squawk to.' };
   }

@@ -27,6 +27,6 @@ test('the built document is self-contained: styles and script inline, no outside
   const html = readFileSync(boardFile, 'utf8');
   assert.match(html, /<style>[\s\S]+\.topband[\s\S]+<\/style>/);
   assert.equal((html.match(/<script>/g) ?? []).length, 1);
-  assert.doesNotMatch(html, /<script[^>]+src=|<link[^>]+href=|@import|url\(\s*['"]?https?:/i);
+  assert.doesNotMatch(html, /<script[^>]+src=|<link[^>]+href=(?!"data:)|@import|url\(\s*['"]?https?:/i);
   assert.match(html, /"2\.5\.3"/);
 });

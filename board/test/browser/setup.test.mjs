@@ -324,3 +324,19 @@ test('on the board itself: SETUP from the top band and the bays\' + buttons open
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('SETUP fits without scrolling on a 1280x800 screen and a 1366x768 laptop', async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 1366, height: 768 }]) {
+    const { context, page } = await openBoard(browser, { viewport });
+    await page.click('#btn-setup');
+    await page.waitForSelector('#dlg[open] #su-icao');
+    const fit = await page.evaluate(() => {
+      const body = document.querySelector('#dlg .dlg-body');
+      const last = [...document.querySelectorAll('#dlg button')].map(b => b.getBoundingClientRect()).filter(r => r.height);
+      return { scrolls: body.scrollHeight > body.clientHeight, lowest: Math.max(...last.map(r => r.bottom)), height: innerHeight };
+    });
+    assert.equal(fit.scrolls, false, `${viewport.width}x${viewport.height}: the form scrolls`);
+    assert.ok(fit.lowest <= fit.height, `${viewport.width}x${viewport.height}: a button row is cut off`);
+    await context.close();
+  }
+});

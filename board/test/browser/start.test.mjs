@@ -161,3 +161,26 @@ test('a saved callsign, route or memo text with markup is shown as text and neve
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the served board carries its own icon, so the browser asks the server for nothing but the board', async () => {
+  const { createServer } = await import('node:http');
+  const { readFileSync } = await import('node:fs');
+  const { boardFile } = await import('../support/browser.mjs');
+  const asked = [];
+  const server = createServer((req, res) => {
+    asked.push(req.url);
+    if (req.url !== '/') return res.writeHead(403).end('bad token');
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(boardFile));
+  });
+  await new Promise(r => server.listen(0, '127.0.0.1', r));
+  try {
+    const { context, page, errors } = await openBoard(browser, { url: `http://127.0.0.1:${server.address().port}/` });
+    await page.waitForLoadState('networkidle');
+    assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/x-icon;base64,AAABAA/);
+    assert.deepEqual(asked, ['/']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    server.close();
+  }
+});

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tavrin/sim/Host.h"
+#include "tavrin/values.h"
 
 using tavrin::sim::Flight;
 using tavrin::sim::Host;
@@ -202,18 +203,12 @@ int CFlightPlanControllerAssignedData::GetAssignedMach() const {
 
 namespace {
 void notifyAssigned(Host* h, const Flight& f, int what) { h->notices.emplace_back(f.id, what); }
-bool isSquawk(const char* s) {
-  if (!s) return false;
-  for (int i = 0; i < 4; ++i)
-    if (s[i] < '0' || s[i] > '7') return false;
-  return s[4] == '\0';
-}
 }  // namespace
 
 bool CFlightPlanControllerAssignedData::SetSquawk(const char* squawk) {
   Host* h = HostAccess::host(*this);
   Flight* f = HostAccess::flight(*this);
-  if (!f || refused(h) || !isSquawk(squawk)) return false;
+  if (!f || refused(h) || !squawk || !tavrin::isSquawk(squawk)) return false;
   f->squawk = squawk;
   f->squawkDelay = 5;  // the pilot dials it a few seconds later
   notifyAssigned(h, *f, CTR_DATA_TYPE_SQUAWK);

@@ -5,19 +5,13 @@
 #include <sstream>
 
 #include "tavrin/sim/Host.h"
+#include "tavrin/values.h"
 
 #include "PlugInCalls.h"
 
 namespace tavrin::sim {
 
 namespace {
-
-bool isSquawk(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (char c : s)
-    if (c < '0' || c > '7') return false;
-  return true;
-}
 
 int runwayHeading(const std::string& name) {
   int n = 0;
@@ -660,6 +654,13 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
   }
   if (path == "/unload") {
     unload();
+    return okJson();
+  }
+  if (path == "/load") {
+    // The plug-in unloaded before, loaded again from the same module: a new plug-in run.
+    if (!lastInit_) return fail(400, "no plug-in to load");
+    std::string error;
+    if (!load(lastInit_, lastExit_, error)) return fail(400, error);
     return okJson();
   }
   return fail(404, "not found");

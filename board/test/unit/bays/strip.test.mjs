@@ -70,3 +70,21 @@ test('the runway cell follows the bay and the clearance', () => {
   assert.match(stripHTML(strip('dep', 'gnd', { rwy: '36', intxn: 'B2' })), /title="Intersection departure from B2, runway 36/);
   assert.match(stripHTML(strip('dep', 'gnd', { intxn: 'FULL' })), /title="Hold short point: open the map"/);
 });
+
+test('the SID cell shows a procedure without its transition, assigned or suggested, and names it whole', async () => {
+  const { hooks, unfill } = await import('../../../src/core/hooks.js');
+  const { procTitle } = await import('../../../src/regional/names.js');
+  hooks.procTitle = procTitle;
+  hooks.suggest = () => ({ name: 'MOVOT2xOMLUV' });
+  const cases = [
+    [{ sid: 'MOVOT2xOMLUV' }, '<b>MOVOT2</b>', 'MOVOT TWO, OMLUV'],
+    [{}, '<em>MOVOT2</em>', 'Suggested: MOVOT TWO, OMLUV'],
+  ];
+  for (const [d, shown, title] of cases) {
+    const html = stripHTML(strip('dep', 'cl', { cs: 'JZA1', ...d }));
+    const cell = /<div class="c proc" data-act="proc" title="([^"]*)"><small>SID<\/small>(.*?)<\/div>/.exec(html);
+    assert.deepEqual([cell?.[2], cell?.[1]], [shown, title], JSON.stringify(d));
+  }
+  unfill('suggest');
+  unfill('procTitle');
+});
