@@ -14,7 +14,6 @@ const STILL_UNFILLED = [
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
   'ingestFeed', 'feedControllers',
-  'altimeter', 'atisFrom',
 ];
 
 let browser;
