@@ -12,6 +12,7 @@ export function wireEditor() {
   hooks.closePick = closePick;
   const prev = hooks.bayButton;
   hooks.bayButton = (btn, bay) => (Object.hasOwn(PDC_BUTTONS, btn) ? PDC_BUTTONS[btn]() : prev?.(btn, bay));
-  addDrawer(showPdc, 70);
+  // The PDC bay is drawn with the bay owners, on every redraw.
+  hooks.refreshPdc = showPdc;
   addDrawer(drawEditorFlow, 100);
 }

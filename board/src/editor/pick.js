@@ -8,7 +8,7 @@ import { esc, up } from '../core/util.js';
 import { procsFor, procIcao, procKind, fitProc } from '../regional/sources.js';
 import { shortProc } from '../regional/names.js';
 import { sendCommand, es } from '../link/client.js';
-import { rwyAuthority, rwyRefuse } from '../setup/runways.js';
+import { rwyAuthority, rwyRefuse } from '../live/runways.js';
 
 const GAP = 4, SHIFT = 70, WIDE = 250, NARROW = 200;
 
