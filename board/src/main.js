@@ -16,6 +16,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireFeed } from './feed/index.js';
 import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
@@ -50,6 +51,7 @@ function start() {
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
   wireSafety();
+  wireFeed();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);

@@ -112,9 +112,11 @@ const SEAMS = {
   isFmp: ['menu', () => false],
   startLater: ['menu', none],
 
-  // VATSIM feed: make the next check due now; take a feed file in.
+  // VATSIM feed: make the next check due now; take a feed file in; the last feed file's
+  // controllers ([{ cs, freq }]), who is online while the board is not linked.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
+  feedControllers: ['feed', () => []],
   // Weather: refresh the altimeter; the board airport's ATIS letter in a VATSIM feed ("" for none).
   altimeter: ['weather', none],
   atisFrom: ['weather', () => ''],

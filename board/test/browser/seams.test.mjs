@@ -12,7 +12,6 @@ const STILL_UNFILLED = [
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
-  'ingestFeed',
   'altimeter', 'atisFrom',
 ];
 
