@@ -4,7 +4,8 @@ import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state, save } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
-import { handleES } from '../../src/link/client.js';
+import { handleES, es } from '../../src/link/client.js';
+import { codesInUse } from '../../src/regional/squawk.js';
 import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
@@ -29,6 +30,8 @@ probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 probe.handleES = handleES;
+probe.es = es;
+probe.codesInUse = () => [...codesInUse()];
 probe.ingestES = ingestES;
 probe.save = save;
 window.__probe = probe;
