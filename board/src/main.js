@@ -8,7 +8,8 @@ import { status } from './core/status.js';
 import { loadSample, dropSamples } from './core/sample.js';
 import { defaults } from './core/record.js';
 import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
-import { boardHTML, drawBays, showLayout, alignSeq } from './bays/board.js';
+import { boardHTML, drawBays, alignSeq } from './bays/board.js';
+import { wireOwners } from './live/owners.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
@@ -56,7 +57,7 @@ function start() {
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);
   addDrawer(drawTop, 20);
-  addDrawer(() => showLayout(), 60);
+  wireOwners();
   wireTop(document.getElementById('topband'));
   const boardEl = document.getElementById('board');
   wireBays(boardEl);

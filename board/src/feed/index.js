@@ -11,5 +11,5 @@ export function wireFeed() {
     status(feedSaid(state.cfg.icao, r));
     return r;
   };
-  hooks.feedControllers = () => feedState.controllers;
+  hooks.feedControllers = () => feedState.controllers.map(c => c.cs);
 }

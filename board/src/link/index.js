@@ -12,7 +12,7 @@ export function wireLink({ savedOnPage } = {}) {
   hooks.esLinked = strip => es.up && !!strip?.es && !!strip.fp;
   hooks.feedDue = () => { es.atisAt = 0; };
   hooks.login = () => (es.up ? es.me : '');
-  hooks.othersOnline = () => (es.up ? es.controllers : hooks.feedControllers()).map(c => String(c?.cs ?? '')).filter(Boolean);
+  hooks.othersOnline = () => (es.up ? es.controllers.map(c => String(c?.cs ?? '')).filter(Boolean) : []);
   hooks.esLook = () => (hooks.linkToken() ? { linked: es.up, apt: es.apt, procs: es.procs, flights: es.flights, squawks: es.squawks } : null);
   addDrawer(showLink, 50);
 }

@@ -36,8 +36,9 @@ async function feedFile(page, file) {
 test('FEED FILE makes the strips of the feed\'s flights and lists its controllers; a second load adds nothing', async () => {
   const { context, page, errors } = await openBoard(browser, { url: probeUrl });
   await ready(page);
-  const online = () => page.evaluate(() => window.__probe.hooks.othersOnline());
-  assert.deepEqual(await online(), [], 'nobody before a feed');
+  const online = () => page.evaluate(() => window.__probe.online());
+  const here = ['CYWG_TWR', 'CYWG_DEP', 'CYWG_E_DEP', 'WPG_CTR'];
+  assert.deepEqual((await online()).filter(c => here.includes(c)), [], 'nobody from the network before a feed');
   await page.evaluate(() => {
     const p = window.__probe;
     p.commit(() => p.state.strips.push(p.blankStrip('dep', { cs: 'HAND1' })));
@@ -50,9 +51,9 @@ test('FEED FILE makes the strips of the feed\'s flights and lists its controller
   assert.deepEqual(first, { text: `CYWG: ${want.length - 1} new, 0 changed. Feed 04:20Z.`, err: false });
   assert.deepEqual(await stripsOf(page), want, 'the sample strips went, the hand-made one stayed');
   const cs = await online();
-  for (const c of ['CYWG_TWR', 'CYWG_DEP', 'WPG_CTR', 'EGLL_N_TWR']) assert.ok(cs.includes(c), c);
-  const positions = await page.evaluate(() => window.__probe.hooks.othersOnline().length);
-  assert.equal(positions, generated.feed.controllers.length);
+  for (const c of here) assert.ok(cs.includes(c), c);
+  for (const c of ['CYXE_TWR', 'EGLL_N_TWR', 'KMSP_APP', 'CYWG_OBS']) assert.ok(!cs.includes(c), `${c} does not cover CYWG`);
+  assert.deepEqual(await page.evaluate(() => window.__probe.hooks.feedControllers()), generated.feed.controllers.map(c => c.callsign));
 
   const second = await feedFile(page, file);
   assert.deepEqual(second, { text: 'CYWG: 0 new, 0 changed. Feed 04:20Z.', err: false });
