@@ -195,3 +195,27 @@ test('what is not a feed leaves the board as it was; bad entries are skipped', (
   assert.deepEqual(bays(), ['OK1:cl']);
   assert.equal(r.time, '?');
 });
+
+test('a dropped flight, a flight with a LOCAL strip and a LOCAL field that got a controller', () => {
+  const local = { departure: 'CYAV', arrival: 'CYPG' };
+  const cases = [
+    ['a recent drop mark', () => { state.gone['D1|dep|CYWG|CYYZ'] = { t: NOW - 60e3 }; }, [pilot('D1', {}, 1, 0)], []],
+    ['a drop mark over 12 hours old', () => { state.gone['D1|dep|CYWG|CYYZ'] = { t: NOW - 13 * 3600e3 }; },
+      [pilot('D1', {}, 1, 0)], ['D1:cl']],
+    ['a drop mark of a linked page', () => { state.gone['D1|dep|CYWG|CYYZ'] = { t: NOW, link: 'tok' }; },
+      [pilot('D1', {}, 1, 0)], ['D1:cl']],
+    // Airborne out of St. Andrews for Winnipeg, it would otherwise be an arrival.
+    ['a LOCAL strip by hand under the callsign', () => { state.strips.push(blankStrip('dep', { cs: 'l2' }, { bay: 'local' })); },
+      [pilot('L2', { departure: 'CYAV', arrival: 'CYWG' }, 12, 120, CYAV)], ['l2:local']],
+    ['no LOCAL strip', () => {}, [pilot('L2', { departure: 'CYAV', arrival: 'CYWG' }, 12, 120, CYAV)], ['L2:arr']],
+    ['a St. Andrews tower online', () => {
+      state.strips.push(blankStrip('dep', { cs: 'L3' }, { bay: 'local', vkey: 'L3|dep|CYAV|CYPG' }));
+    }, [pilot('L3', local, 1, 0, CYAV)], [], { controllers: [{ callsign: 'CYAV_TWR', frequency: '120.300' }] }],
+  ];
+  for (const [name, before, pilots, want, over = {}] of cases) {
+    setState(defaults());
+    before();
+    ingestFeed(feedOf(pilots, over), NOW);
+    assert.deepEqual(bays(), want, name);
+  }
+});
