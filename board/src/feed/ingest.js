@@ -16,7 +16,7 @@ export const NOT_A_FEED = 'that is not a VATSIM data feed';
 const aptPos = icao => (Object.hasOwn(APT, icao) ? APT[icao] : null);
 
 // The controllers of the last feed file taken in ([] before one).
-export const feedState = { controllers: [], loaded: false };
+export const feedState = { controllers: [] };
 
 // The strips that may already hold a flight of `kind`, by plan callsign.
 function byPlan(strips) {
@@ -43,7 +43,6 @@ export function ingestFeed(feed, now = Date.now()) {
   noteCodes(feed);
   const controllers = feedControllers(feed);
   feedState.controllers = controllers;
-  feedState.loaded = true;
   const freq = depFreq(controllers, '', icao);
   if (freq) cfg.freq = freq;
 
