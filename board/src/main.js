@@ -18,6 +18,7 @@ import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
 import { wireFeed } from './feed/index.js';
+import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
@@ -53,6 +54,7 @@ function start() {
   wireSetup();
   wireSafety();
   wireFeed();
+  wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);

@@ -130,9 +130,9 @@ const SEAMS = {
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
   feedControllers: ['feed', () => []],
-  // Weather: refresh the altimeter; the board airport's ATIS letter in a VATSIM feed ("" for none).
+  // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
-  atisFrom: ['weather', () => ''],
+  atisFrom: ['weather', none],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

@@ -38,8 +38,8 @@ export function ingestFeed(feed, now = Date.now()) {
   const icao = cfg.icao;
   const here = aptPos(icao);
 
-  const letter = hooks.atisFrom(feed, icao);
-  if (typeof letter === 'string' && letter) cfg.atis = letter;
+  // The weather concern takes the ATIS letter, altimeter and wind.
+  hooks.atisFrom(feed);
   noteCodes(feed);
   const controllers = feedControllers(feed);
   feedState.controllers = controllers;

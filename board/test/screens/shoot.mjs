@@ -5,6 +5,7 @@
 // controllers online, a fake live board state, holds); the hold-short and gate maps of CYWG.
 import { join } from 'node:path';
 import { launch, openBoard, ready, root, buildProbe, probeUrl } from '../support/browser.mjs';
+import { startWeatherServices } from '../../../test/fakes/http-files.mjs';
 
 const shots = [
   ['board-1920x1080.png', { width: 1920, height: 1080 }, false],
@@ -59,6 +60,33 @@ try {
     await page.screenshot({ path: join(root, 'board', 'test', 'screens', `gate-map-${size}.png`) });
     await context.close();
   }
+  // The weather in the top band and TWR CONFIG (a crosswind), the status panel, the RSC editor.
+  const wxs = await startWeatherServices();
+  wxs.setMetar('CYWG', 'CYWG 121200Z 27020G30KT 280V340 3/4SM R36/2200FT/D -SN BKN008 M05/M07 A2991');
+  wxs.setMetar('CYAV', 'CYAV 121200Z 27015KT 15SM FEW040 M05/M08 A2990');
+  {
+    const { context, page } = await openBoard(browser, { viewport: { width: 1920, height: 1080 }, url: probeUrl });
+    await ready(page);
+    await page.evaluate(base => {
+      const p = window.__probe;
+      const real = window.fetch.bind(window);
+      p.hooks.pageFetch = (url, o) => real(base + new URL(url).pathname, o);
+      p.state.cfg.atis = 'K';
+      p.state.cfg.ops.rsc = { '18/36': ['5', '4', '3'] };
+      p.hooks.altimeter();
+      document.getElementById('status')?.remove();
+    }, wxs.url);
+    await page.waitForFunction(() => document.getElementById('alt').textContent === '29.91');
+    const out = name => join(root, 'board', 'test', 'screens', name);
+    await page.screenshot({ path: out('top-band-weather-1920.png'), clip: { x: 0, y: 0, width: 1920, height: 100 } });
+    const cfg = await page.$('#twrcfg');
+    await cfg.screenshot({ path: out('twr-config-crosswind.png') });
+    await page.click('#rsc [data-rsc="36"]');
+    await page.waitForSelector('#dlg[open] .rscsvg');
+    await page.screenshot({ path: out('rsc-editor-1920x1080.png') });
+    await context.close();
+  }
+  await wxs.close();
 } finally {
   await browser.close();
 }

@@ -9,6 +9,7 @@ import { loadSample } from '../../../src/core/sample.js';
 import { fromFeed, feedTime, feedControllers } from '../../../src/feed/read.js';
 import { ingestFeed, feedSaid, feedState, NOT_A_FEED } from '../../../src/feed/ingest.js';
 import { makeFeed } from '../../../../tools/vatsim-feed.mjs';
+import { atisFrom } from '../../../src/airport/weather.js';
 
 hooks.airports = AIRPORTS;
 beforeEach(() => {
@@ -102,7 +103,7 @@ test('which flights become strips at CYWG and at CYXE', () => {
 });
 
 test('an arrival gets its ETA, the board its codes, ATIS and frequency; a departure its frequency', () => {
-  hooks.atisFrom = (feed, icao) => (feed.atis.find(a => a.callsign.startsWith(icao + '_'))?.atis_code ?? '');
+  hooks.atisFrom = atisFrom;
   const feed = feedOf([pilot('ARR1', { departure: 'CYYZ', arrival: 'CYWG', assigned_transponder: '4712' }, 60, 300),
     pilot('DEP1', { arrival: 'CYXE', aircraft_faa: 'B738/L' }, 1, 0)], {
     controllers: [{ callsign: 'CYWG_DEP', frequency: '118.800' }, { callsign: 'CYWG_E_DEP', frequency: '119.550' }],
