@@ -13,7 +13,6 @@ const STILL_UNFILLED = [
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
-  'ingestFeed', 'feedControllers',
 ];
 
 let browser;
