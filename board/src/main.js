@@ -18,6 +18,7 @@ import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
 import { wireEditor } from './editor/index.js';
+import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
 
@@ -54,6 +55,7 @@ function start() {
   wireSetup();
   wireEditor();
   wireSafety();
+  wireFeed();
   wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();

@@ -129,10 +129,10 @@ const SEAMS = {
   isFmp: ['menu', () => false],
   startLater: ['menu', none],
 
-  // VATSIM feed: make the next check due now; take a feed file in.
+  // VATSIM feed: make the next check due now; take a feed file in; the callsigns of the
+  // controllers the last feed file lists, who is online while the board is not linked.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // The callsigns of the controllers a loaded feed file lists.
   feedControllers: ['feed', () => []],
   // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],

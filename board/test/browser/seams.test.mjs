@@ -11,7 +11,6 @@ const STILL_UNFILLED = [
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
-  'ingestFeed', 'feedControllers',
 ];
 
 let browser;

@@ -8,7 +8,9 @@ import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
 import { putLog } from '../../src/live/put.js';
 import { changeCommands } from '../../src/link/commands.js';
-import { es, handleES } from '../../src/link/client.js';
+import { handleES, es } from '../../src/link/client.js';
+import { codesInUse } from '../../src/regional/squawk.js';
+import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
@@ -26,7 +28,6 @@ hooks.esSend = before => {
   // What EuroScope would get for the linked strips: [callsign, field, value].
   for (const c of changeCommands(before, state.strips).commands) probe.commands.push([c.strip.d.cs, c.field, c.value]);
 };
-probe.es = es;
 probe.state = state;
 probe.commit = commit;
 probe.render = render;
@@ -39,6 +40,9 @@ probe.putLog = putLog;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 probe.handleES = handleES;
+probe.es = es;
+probe.codesInUse = () => [...codesInUse()];
+probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
 window.__probe = probe;
