@@ -17,6 +17,9 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireEditor } from './editor/index.js';
+import { wireFeed } from './feed/index.js';
+import { wireAirport } from './airport/index.js';
 import { wireDesktop, setGoodbye } from './app/desktop.js';
 import { wireLive, startLive } from './live/index.js';
 
@@ -52,7 +55,10 @@ function start() {
   hooks.airports = AIRPORTS;
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
+  wireEditor();
   wireSafety();
+  wireFeed();
+  wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);

@@ -124,12 +124,12 @@ test('view-only banners: a board not linked on the live board, and the second co
   assert.equal(await banner(), 'VIEW ONLY · RQST HO TO TAKE OVER');
   const button = () => page.$eval('#dupho', e => ({ text: e.innerText.replace(/\s+/g, ' '), tip: e.title, in: e.parentNode.id }));
   assert.deepEqual(await button(), { text: 'RQST HO CYWG_GND', tip: 'CYWG_GND has GND. Click to ask them for the handover',
-    in: 'tiles' });
+    in: 'tile-ho' });
   await page.click('#dupho');
   // Queued on the live board although this board only watches: the one change it may write.
   assert.deepEqual(await page.evaluate(() => window.__probe.live.sync.outbox.get('a|gnd')?.value),
     { on: 'CYWG_GND', rq: 'CYWG_1_GND' });
-  assert.deepEqual(await button(), { text: 'RQST SENT CYWG_GND', tip: 'Waiting for CYWG_GND to press ACPT HO', in: 'tiles' });
+  assert.deepEqual(await button(), { text: 'RQST SENT CYWG_GND', tip: 'Waiting for CYWG_GND to press ACPT HO', in: 'tile-ho' });
   assert.deepEqual(await statusText(page), { text: 'Handover requested from CYWG_GND. Their ACPT HO button is flashing.', err: false });
 
   await lineup(page, { login: 'CYWG_GND', others: ['CYWG_1_GND'], live: LIVE });
