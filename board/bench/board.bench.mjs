@@ -1,12 +1,12 @@
 // Chromium benchmark of the board: a change (commit: save + redraw) and a drag frame (one
-// pointer move while a strip is dragged), with 50, 150 and 400 strips on the board.
+// pointer move while a strip is dragged), with 50, 150, 400 and 1000 strips on the board.
 // Each figure is the time in the page's own thread until the new layout is worked out
 // (style and layout forced), median and 95th percentile over many runs.
 //   node board/bench/board.bench.mjs        (make bench runs it)
 import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/browser.mjs';
 import { cpus } from 'node:os';
 
-const SIZES = [50, 150, 400];
+const SIZES = [50, 150, 400, 1000];
 const RUNS = 60;
 
 await buildProbe();

@@ -53,10 +53,10 @@ struct Bridge {
     server.port = 0;
     std::string reason;
     listener.start(reason);
-    std::string doc = writeSnapshot(busyAirport(300), 1, {});
+    Answer answer = writeSnapshotAnswer(busyAirport(300), 1, {});
     {
       std::lock_guard<BridgeLock> hold(server.lock);
-      server.snapshotJson = doc;
+      server.snapshotAnswer = answer;
       server.snapshotApt = "CYWG";
     }
     request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
