@@ -2,84 +2,99 @@
 // content stays exactly as it was when the text was made. Any writer may change a strip in place
 // at any time: the check compares the strip itself with a copy, so nobody has to mark anything.
 
-// A value the copy cannot stand for (a function, a Date, a Map...): its strip is written afresh.
-const ODD = Symbol('odd');
+// The content of a value as one flat list: leaf values and keys in the order JSON writes them,
+// between markers. Equal lists mean equal content, keys in the same order.
+const OBJ = Symbol('{');
+const ARR = Symbol('[');
+const END = Symbol('}');
 
 function plainObject(v) {
   const p = Object.getPrototypeOf(v);
   return p === Object.prototype || p === null;
 }
 
-// A deep copy of plain JSON-like data, or ODD.
-function copyOf(v) {
-  if (v === null || (typeof v !== 'object' && typeof v !== 'function')) return v;
-  if (typeof v === 'function') return ODD;
-  if (Array.isArray(v)) {
-    const out = new Array(v.length);
-    for (let i = 0; i < v.length; i++) {
-      const c = copyOf(v[i]);
-      if (c === ODD) return ODD;
-      out[i] = c;
-    }
-    return out;
-  }
-  if (!plainObject(v)) return ODD;
-  const out = {};
-  for (const k of Object.keys(v)) {
-    const c = copyOf(v[k]);
-    if (c === ODD) return ODD;
-    out[k] = c;
-  }
-  return out;
-}
-
-// True when `v` has exactly the content of `copy`: same values, same keys in the same order.
-function same(v, copy) {
-  if (v === null || typeof v !== 'object') return Object.is(v, copy);
-  if (copy === null || typeof copy !== 'object') return false;
-  if (Array.isArray(v)) {
-    if (!Array.isArray(copy) || v.length !== copy.length) return false;
-    for (let i = 0; i < v.length; i++) if (!same(v[i], copy[i])) return false;
+// Appends the flat form of `v` to `out`; false when `v` holds something else than plain data
+// (a function, a Date, a Map...), whose strip is then written afresh on every save.
+function flatten(v, out) {
+  if (typeof v === 'function') return false;
+  if (v === null || typeof v !== 'object') {
+    out.push(v);
     return true;
   }
-  if (Array.isArray(copy) || !plainObject(v)) return false;
-  const keys = Object.keys(v);
-  const had = Object.keys(copy);
-  if (keys.length !== had.length) return false;
-  for (let i = 0; i < keys.length; i++) if (keys[i] !== had[i] || !same(v[keys[i]], copy[keys[i]])) return false;
+  if (Array.isArray(v)) {
+    out.push(ARR, v.length);
+    for (let i = 0; i < v.length; i++) if (!flatten(v[i], out)) return false;
+  } else {
+    if (!plainObject(v)) return false;
+    out.push(OBJ);
+    for (const k in v) {
+      out.push(k);
+      if (!flatten(v[k], out)) return false;
+    }
+  }
+  out.push(END);
   return true;
 }
 
-// Strip object -> { copy, text } as of the last time its text was made.
+// Where `v`'s flat form ends when it matches `flat` from `at`, or -1. Leaves are compared
+// in the loops, as most values are; NaN matches NaN.
+function match(v, flat, at) {
+  if (Array.isArray(v)) {
+    if (flat[at] !== ARR || flat[at + 1] !== v.length) return -1;
+    at += 2;
+    for (let i = 0; i < v.length; i++) {
+      const c = v[i];
+      if (c === null || typeof c !== 'object') {
+        const f = flat[at++];
+        if (c !== f && (c === c || f === f)) return -1;
+      } else if ((at = match(c, flat, at)) < 0) return -1;
+    }
+  } else {
+    if (flat[at] !== OBJ || Object.getPrototypeOf(v) !== Object.prototype) return -1;
+    at += 1;
+    for (const k in v) {
+      if (flat[at++] !== k) return -1;
+      const c = v[k];
+      if (c === null || typeof c !== 'object') {
+        const f = flat[at++];
+        if (c !== f && (c === c || f === f)) return -1;
+      } else if ((at = match(c, flat, at)) < 0) return -1;
+    }
+  }
+  return flat[at] === END ? at + 1 : -1;
+}
+
+// Strip object -> { flat, text } as of the last time its text was made.
 let texts = new WeakMap();
 
 function stripText(s) {
   if (s === null || typeof s !== 'object') return JSON.stringify(s) ?? 'null';
   const had = texts.get(s);
-  if (had && same(s, had.copy)) return had.text;
+  if (had && match(s, had.flat, 0) === had.flat.length) return had.text;
   const text = JSON.stringify(s) ?? 'null';
-  const copy = copyOf(s);
-  if (copy === ODD) texts.delete(s);
-  else texts.set(s, { copy, text });
+  const flat = [];
+  if (flatten(s, flat)) texts.set(s, { flat, text });
+  else texts.delete(s);
   return text;
 }
 
+// Built by concatenation, not join: the pieces stay a rope until storage copies the text once.
 function stripsText(strips) {
-  const out = new Array(strips.length);
-  for (let i = 0; i < strips.length; i++) out[i] = stripText(strips[i]);
-  return '[' + out.join(',') + ']';
+  let out = '[';
+  for (let i = 0; i < strips.length; i++) out += (i ? ',' : '') + stripText(strips[i]);
+  return out + ']';
 }
 
 // Exactly JSON.stringify(board), with the strips' texts reused where nothing changed.
 export function boardText(board) {
   if (!Array.isArray(board?.strips) || !plainObject(board) || typeof board.toJSON === 'function') return JSON.stringify(board);
-  const parts = [];
+  let out = '';
   for (const k of Object.keys(board)) {
     const v = board[k];
     const text = k === 'strips' ? stripsText(v) : JSON.stringify(v);
-    if (text !== undefined) parts.push(JSON.stringify(k) + ':' + text);
+    if (text !== undefined) out += (out ? ',' : '{') + JSON.stringify(k) + ':' + text;
   }
-  return '{' + parts.join(',') + '}';
+  return (out || '{') + '}';
 }
 
 // Forgets every kept text (tests).
