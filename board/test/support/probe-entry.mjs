@@ -2,8 +2,10 @@
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state } from '../../src/core/state.js';
-import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
-import { blankStrip } from '../../src/core/state.js';
+import { commit, commitLocal, render, switchBoard, idle } from '../../src/core/pipeline.js';
+import { blankStrip, save } from '../../src/core/state.js';
+import { stripHTML } from '../../src/bays/strip.js';
+import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -20,11 +22,15 @@ hooks.esSend = before => {
 };
 probe.state = state;
 probe.commit = commit;
+probe.commitLocal = commitLocal;
 probe.render = render;
 probe.idle = idle;
 probe.hooks = hooks;
 probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.save = save;
+probe.stripHTML = stripHTML;
+probe.ingestES = ingestES;
 probe.hooks = hooks;
 window.__probe = probe;
