@@ -1,32 +1,47 @@
-// The setup. It carries the suite as resources 101 to 104; installing them comes on top.
-#include <windows.h>
+// Tavrin-Setup.exe: installs the suite for the current user, or removes it ("/uninstall").
+#include "Win.h"
+#include <objbase.h>
+#include <shellapi.h>
 
-#include <string>
-
+#include "Setup.h"
 #include "tavrin/release.h"
 
 namespace {
 
-bool hasPayload(HINSTANCE instance) {
-  for (int id = 101; id <= 104; ++id) {
-    HRSRC res = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));
-    if (!res || SizeofResource(instance, res) == 0) return false;
-  }
-  return true;
+std::vector<std::wstring> arguments() {
+  std::vector<std::wstring> args;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return args;
+  for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
+  LocalFree(argv);
+  return args;
+}
+
+void becomeDpiAware() {
+  using SetContextFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  FARPROC proc = GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
+  if (!proc) return;
+  SetContextFn fn = nullptr;
+  memcpy(&fn, &proc, sizeof fn);
+  fn(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 }
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  const std::string brand = tavrin::brandText(tavrin::releaseNumber());
-  const std::wstring title(brand.begin(), brand.end());
-  if (!hasPayload(instance)) {
-    MessageBoxW(nullptr, L"This setup is damaged: part of the suite is missing from it.", title.c_str(),
-                MB_ICONERROR | MB_OK);
-    return 2;
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  becomeDpiAware();
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const setup::Options options = setup::parseArguments(arguments());
+  const std::string own = tavrin::releaseNumber();
+  int code;
+  if (options.uninstall) {
+    code = setup::uninstall(options);
+  } else {
+    setup::InstallOutcome outcome = setup::install(options, std::wstring(own.begin(), own.end()));
+    if (options.run && outcome.pastFirstDialog) setup::startDesktopWindow(outcome.folder);
+    code = outcome.exitCode;
   }
-  const std::wstring args = commandLine ? commandLine : L"";
-  if (args.find(L"/S") == std::wstring::npos)
-    MessageBoxW(nullptr, (title + L" setup").c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK);
-  return 0;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return code;
 }

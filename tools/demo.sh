@@ -20,7 +20,7 @@ pids+=($!)
 # The relay (live board server) on the address the dev settings give, its store kept in
 # build/relay-data across demos.
 settings=$(node tools/settings.mjs) || exit 1
-node relay/server.mjs --settings "$settings" --data build/relay-data &
+build/host/relay/tavrin-relay --settings "$settings" --data build/relay-data &
 pids+=($!)
 relay_url=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).LIVE_URL)' "$settings")
 

@@ -74,6 +74,8 @@ function makeDevSettings(path) {
     UPDATE_SERVER: relay,
     VATSIM_DATA_URL: 'https://data.vatsim.net',
     METAR_URL: 'https://metar.vatsim.net',
+    // The demo's bare board (tools/serve-board.mjs) as well as the served board and files.
+    RELAY_ORIGINS: ['http://127.0.0.1:17852', 'http://localhost:17852', 'null', 'http://127.0.0.1:17853'],
   };
   writeFileSync(path, JSON.stringify(settings, null, 2) + '\n', { mode: 0o600 });
   return settings;

@@ -8,7 +8,8 @@ import { status } from './core/status.js';
 import { loadSample, dropSamples } from './core/sample.js';
 import { defaults } from './core/record.js';
 import { topbandHTML, drawTop, tickClock, wireTop } from './bays/topband.js';
-import { boardHTML, drawBays, showLayout, alignSeq } from './bays/board.js';
+import { boardHTML, drawBays, alignSeq } from './bays/board.js';
+import { wireOwners } from './live/owners.js';
 import { wirePointer } from './bays/pointer.js';
 import { openDropped } from './bays/dropped.js';
 import { AIRPORTS, CTR_SQUAWK } from './regional/data/airports.js';
@@ -16,11 +17,15 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireAirport } from './airport/index.js';
+import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
 // The link's seams are filled when this module loads, so that a test build may replace them.
 wireLink({ savedOnPage });
+// The desktop window's closing function and answers exist before the board starts.
+wireDesktop({ say: status });
 
 function wireBays(root) {
   root.addEventListener('click', e => {
@@ -47,11 +52,12 @@ function start() {
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
   wireSafety();
+  wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);
   addDrawer(drawTop, 20);
-  addDrawer(() => showLayout(), 60);
+  wireOwners();
   wireTop(document.getElementById('topband'));
   const boardEl = document.getElementById('board');
   wireBays(boardEl);

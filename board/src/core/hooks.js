@@ -2,10 +2,11 @@
 // the concern that fills it and what it does until then. `hooks` is sealed: filling or reading
 // a name not declared here throws at once.
 import { status } from './status.js';
+import { SETTINGS } from './settings.js';
 
 // The concerns that fill seams.
-const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'help', 'menu',
-  'feed', 'weather', 'page'];
+const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'pdc', 'help',
+  'menu', 'feed', 'weather', 'page'];
 // 'page' seams default to the browser's own (fetch, clock, timers, the bridge token).
 
 // An unfilled button seam: the press says why nothing happens.
@@ -36,6 +37,8 @@ const SEAMS = {
   // The EuroScope bridge token of this page ("" without a bridge).
   linkToken: ['page', () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
     ? window.ES_BRIDGE.token : '')],
+  // The VATSIM data feed's origin, from the deployment settings.
+  feedOrigin: ['page', () => SETTINGS.VATSIM_DATA_URL],
 
   // EuroScope link: send what a commit changed (`before` maps strip id -> noted values); forget
   // results and commands when the board is switched; start polling.
@@ -57,14 +60,32 @@ const SEAMS = {
   livePublish: ['live', none],
   liveLeave: ['live', none],
   liveRestart: ['live', none],
-  // Whether the live board makes this board view only (second on a position, not linked).
-  liveViewOnly: ['live', () => false],
+  // The live board's state as positions read it: {on, connected, ready, readyAt, peers}, or
+  // null while there is none; queue one live board value (name, value, age, always), null
+  // until the live board fills it (positions records what it would queue).
+  syncState: ['live', () => null],
+  livePut: ['live', null],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
+  // Whether the live board is on; publish what EuroScope changed on linked strips (`before`: strip
+  // id -> watched values before the snapshot); share top bar values ("arr", "dep", "ops").
+  liveOn: ['live', () => false],
+  syncFromES: ['live', none],
+  shareCfg: ['live', none],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
-  // The bays this position handed to a relief on a break.
+  // Forget the two-controllers records (every reset of the live board connection); redraw the
+  // bay owners (whenever the LIVE indicator is shown).
+  liveForget: ['positions', none],
+  showOwners: ['positions', none],
+  // The bays this position handed to a relief on a break; hand every bay this controller keeps
+  // over (a held bay's tag tapped); look for positions that came online; show the break button.
   brkBays: ['handover', () => []],
+  offerHandover: ['handover', absent('Handing bays over')],
+  handoverCheck: ['handover', none],
+  showBreak: ['handover', none],
+  // Refresh the PDC bay after the owners are drawn.
+  refreshPdc: ['pdc', none],
 
   // Safety aids: wake timer rules of a move, whether a strip's wake timer runs, wake interval
   // owed and its text; runway traffic; the hold-short phrase and map; the 500 ms repaint.
@@ -107,8 +128,11 @@ const SEAMS = {
   // VATSIM feed: make the next check due now; take a feed file in.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // Weather: refresh the altimeter.
+  // The callsigns of the controllers a loaded feed file lists.
+  feedControllers: ['feed', () => []],
+  // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
+  atisFrom: ['weather', none],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {
@@ -162,7 +186,7 @@ export function anyBusy() {
 
 // Drawers run by render(), by their place in the order (lower first, then as registered):
 // bay lists 10, top bar 20, altimeter 30, TMU boxes 40, EuroScope readout 50, live board
-// readout 55, bay owners 58, layout 60, PDC bay 70, wake and runway marks 80, TMU board 90,
+// readout 55, bay owners and layout 58, PDC bay 70, wake and runway marks 80, TMU board 90,
 // the editor's FLOW box 100.
 const drawers = [];
 export function addDrawer(fn, place = 50) {

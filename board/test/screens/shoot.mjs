@@ -1,28 +1,45 @@
 // Makes the reference screenshots of the board: node board/test/screens/shoot.mjs
 // The full board at 1920x1080 and in a narrow window (first start, the sample strips), and
 // the ground screen of a GND board, and the TWR seat (DEL and GND online; the probe build
-// stands in for EuroScope's controller list); the hold-short and gate maps of CYWG.
+// stands in for EuroScope's controller list); the bay owner tags for a few line-ups (a login, the
+// controllers online, a fake live board state, holds); the hold-short and gate maps of CYWG.
 import { join } from 'node:path';
 import { launch, openBoard, ready, root, buildProbe, probeUrl } from '../support/browser.mjs';
+import { startWeatherServices } from '../../../test/fakes/http-files.mjs';
 
 const shots = [
-  ['board-1920x1080.png', { width: 1920, height: 1080 }, false, ''],
-  ['board-narrow-1000.png', { width: 1000, height: 900 }, true, ''],
-  ['ground-screen-1920x1080.png', { width: 1920, height: 1080 }, false, 'GND'],
-  ['twr-seat-1920x1080.png', { width: 1920, height: 1080 }, false, '', ['CYWG_DEL', 'CYWG_GND']],
+  ['board-1920x1080.png', { width: 1920, height: 1080 }, false],
+  ['board-narrow-1000.png', { width: 1000, height: 900 }, true],
+  ['ground-screen-1920x1080.png', { width: 1920, height: 1080 }, false, [], { position: 'GND' }],
+  ['twr-seat-1920x1080.png', { width: 1920, height: 1080 }, false, ['CYWG_DEL', 'CYWG_GND']],
+  ['owners-gnd-alone-1920x1080.png', { width: 1920, height: 1080 }, false, [], { login: 'CYWG_GND' }],
+  ['owners-twr-held-1920x1080.png', { width: 1920, height: 1080 }, false, ['CYWG_GND'],
+    { login: 'CYWG_TWR', hold: { gnd: 'CYWG_TWR' } }],
+  ['owners-observer-1920x1080.png', { width: 1920, height: 1080 }, false, ['CYWG_TWR', 'WPG_CTR'], { login: 'CYWG_OBS' }],
+  ['owners-relief-1920x1080.png', { width: 1920, height: 1080 }, false, ['CYWG_GND', 'CYWG_TWR'],
+    { login: 'CYWG_1_GND', live: true }],
+  ['owners-needs-link-1920x1080.png', { width: 1920, height: 1080 }, false, [], { position: 'GND', live: true }],
 ];
+const LIVE = { on: true, connected: true, ready: true, readyAt: 0, peers: [] };
 await buildProbe();
 const browser = await launch();
 try {
-  for (const [name, viewport, fullPage, position, others] of shots) {
-    const { context, page } = await openBoard(browser, { viewport, ...(others || position ? { url: probeUrl } : {}) });
+  for (const [name, viewport, fullPage, others, world] of shots) {
+    const { context, page } = await openBoard(browser, { viewport, ...(others ? { url: probeUrl } : {}) });
     await ready(page);
     if (others) {
-      await page.evaluate(list => { window.__probe.hooks.othersOnline = () => list; window.__probe.render(); }, others);
-    }
-    if (position) {
-      // The sample board is shown, not saved: set the position on the board as it stands.
-      await page.evaluate(pos => { window.__probe.state.cfg.position = pos; window.__probe.render(); }, position);
+      await page.evaluate(([list, w, live]) => {
+        const p = window.__probe;
+        p.hooks.othersOnline = () => list;
+        if (w) {
+          if (w.position) p.state.cfg.position = w.position;
+          p.hooks.login = () => w.login ?? '';
+          p.hooks.esLook = () => (w.login ? { linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] } : null);
+          p.hooks.syncState = () => (w.live ? live : null);
+          Object.assign(p.holds, w.hold ?? {});
+        }
+        p.render();
+      }, [others, world ?? null, LIVE]);
     }
     await page.evaluate(() => { document.getElementById('status')?.remove(); });
     await page.screenshot({ path: join(root, 'board', 'test', 'screens', name), fullPage });
@@ -43,6 +60,33 @@ try {
     await page.screenshot({ path: join(root, 'board', 'test', 'screens', `gate-map-${size}.png`) });
     await context.close();
   }
+  // The weather in the top band and TWR CONFIG (a crosswind), the status panel, the RSC editor.
+  const wxs = await startWeatherServices();
+  wxs.setMetar('CYWG', 'CYWG 121200Z 27020G30KT 280V340 3/4SM R36/2200FT/D -SN BKN008 M05/M07 A2991');
+  wxs.setMetar('CYAV', 'CYAV 121200Z 27015KT 15SM FEW040 M05/M08 A2990');
+  {
+    const { context, page } = await openBoard(browser, { viewport: { width: 1920, height: 1080 }, url: probeUrl });
+    await ready(page);
+    await page.evaluate(base => {
+      const p = window.__probe;
+      const real = window.fetch.bind(window);
+      p.hooks.pageFetch = (url, o) => real(base + new URL(url).pathname, o);
+      p.state.cfg.atis = 'K';
+      p.state.cfg.ops.rsc = { '18/36': ['5', '4', '3'] };
+      p.hooks.altimeter();
+      document.getElementById('status')?.remove();
+    }, wxs.url);
+    await page.waitForFunction(() => document.getElementById('alt').textContent === '29.91');
+    const out = name => join(root, 'board', 'test', 'screens', name);
+    await page.screenshot({ path: out('top-band-weather-1920.png'), clip: { x: 0, y: 0, width: 1920, height: 100 } });
+    const cfg = await page.$('#twrcfg');
+    await cfg.screenshot({ path: out('twr-config-crosswind.png') });
+    await page.click('#rsc [data-rsc="36"]');
+    await page.waitForSelector('#dlg[open] .rscsvg');
+    await page.screenshot({ path: out('rsc-editor-1920x1080.png') });
+    await context.close();
+  }
+  await wxs.close();
 } finally {
   await browser.close();
 }

@@ -1,10 +1,14 @@
 // The board with a probe for browser tests and benchmarks: records what the change pipeline
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks, unfilled } from '../../src/core/hooks.js';
-import { state } from '../../src/core/state.js';
+import { state, save } from '../../src/core/state.js';
 import { commit, commitLocal, render, switchBoard, idle } from '../../src/core/pipeline.js';
-import { blankStrip, save } from '../../src/core/state.js';
+import { blankStrip } from '../../src/core/state.js';
 import { stripHTML } from '../../src/bays/strip.js';
+import { holds } from '../../src/live/cover.js';
+import { takeDup } from '../../src/live/dup.js';
+import { putLog } from '../../src/live/put.js';
+import { handleES } from '../../src/link/client.js';
 import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
@@ -27,10 +31,13 @@ probe.render = render;
 probe.idle = idle;
 probe.hooks = hooks;
 probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
+probe.holds = holds;
+probe.takeDup = takeDup;
+probe.putLog = putLog;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
+probe.handleES = handleES;
+probe.ingestES = ingestES;
 probe.save = save;
 probe.stripHTML = stripHTML;
-probe.ingestES = ingestES;
-probe.hooks = hooks;
 window.__probe = probe;
