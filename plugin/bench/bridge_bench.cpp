@@ -155,17 +155,22 @@ Nginx& nginx() {
   return n;
 }
 
-void BM_StateOverLoopback(benchmark::State& state) {
-  Bridge& b = bridge();
+// Whole exchanges with the server on `port` until the benchmark has enough.
+void exchanges(benchmark::State& state, int port, const std::string& request, size_t answerBytes) {
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string answer = testhttp::exchange(b.server.port, b.request);
-    if (answer.size() != b.answerBytes) state.SkipWithError("short or wrong answer");
+    std::string answer = testhttp::exchange(port, request);
+    if (answer.size() != answerBytes) state.SkipWithError("short or wrong answer");
     bytes += answer.size();
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(b.answerBytes), benchmark::Counter::kAvgThreads);
+  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(answerBytes), benchmark::Counter::kAvgThreads);
+}
+
+void BM_StateOverLoopback(benchmark::State& state) {
+  Bridge& b = bridge();
+  exchanges(state, b.server.port, b.request, b.answerBytes);
 }
 BENCHMARK(BM_StateOverLoopback)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
@@ -175,15 +180,7 @@ void BM_NginxSameBytes(benchmark::State& state) {
     state.SkipWithError(n.problem.c_str());
     return;
   }
-  size_t bytes = 0;
-  for (auto _ : state) {
-    std::string answer = testhttp::exchange(n.port, n.request);
-    if (answer.size() != n.answerBytes) state.SkipWithError("short or wrong answer");
-    bytes += answer.size();
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(n.answerBytes), benchmark::Counter::kAvgThreads);
+  exchanges(state, n.port, n.request, n.answerBytes);
 }
 BENCHMARK(BM_NginxSameBytes)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
