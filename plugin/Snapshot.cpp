@@ -133,7 +133,7 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
   tavrin_select_active_sectorfile(&host);
   readRunways(host, apt, snap.runways);
 
-  // The last walk's count: the records rarely move while the vector grows.
+  // Reserved from the last walk's count, so the records are not moved as the vector grows.
   static size_t lastCount = 0;  // EuroScope's thread only
   snap.flights.reserve(lastCount);
   HostRef fp;
