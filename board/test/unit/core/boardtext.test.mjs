@@ -17,6 +17,8 @@ const CHANGES = [
   ['a field added', b => { b.strips[0].d.sid = 'KARIS3'; }],
   ['a field removed', b => { delete b.strips[0].d.rwy; }],
   ['the same fields in another order', b => { const r = b.strips[0].d.ssr; delete b.strips[0].d.ssr; b.strips[0].d.ssr = r; }],
+  ['flags of equal values in another order', b => { b.strips[0].fl = { cl: false, mark: false }; }],
+  ['a field renamed, its value kept', b => { const d = b.strips[0].d; b.strips[0].d = { cs: d.cs, sq: d.ssr, rwy: d.rwy, tags: d.tags }; }],
   ['a nested list grown', b => { b.strips[1].d.tags.push('B'); }],
   ['a nested list item changed', b => { b.strips[1].d.tags[0] = 'Z'; }],
   ['a nested object swapped for an equal one', b => { b.strips[0].fl = { mark: false, cl: false }; }],
