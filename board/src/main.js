@@ -17,6 +17,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireHandover } from './live/handover.js';
 import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
 
@@ -52,6 +53,7 @@ function start() {
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
   wireSafety();
+  wireHandover();
   wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();

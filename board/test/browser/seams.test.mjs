@@ -7,7 +7,6 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
   'shareCfg',
-  'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'refreshPdc',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',

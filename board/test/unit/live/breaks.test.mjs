@@ -41,8 +41,8 @@ test('a break gives only the bays the relief may hold, with the texts for each o
   const { give, stay } = brkSplit(['twr', 'rwb', 'local'], 'GND', only);
   assert.deepEqual([give, stay], [['twr', 'rwb'], ['local']]);
   assert.equal(brkTexts(give, stay, 'CYWG_GND', 'GND').say,
-    'On break: twr, rwb handed to CYWG_GND. local stays with you (GND cannot hold it).');
-  assert.equal(brkTexts(['a'], ['b', 'c'], 'X', 'DEL').say, 'On break: a handed to X. b, c stay with you (DEL cannot hold them).');
+    'On break: twr and rwb handed to CYWG_GND. local stays with you (GND cannot hold it).');
+  assert.equal(brkTexts(['a'], ['b', 'c'], 'X', 'DEL').say, 'On break: a handed to X. b and c stay with you (DEL cannot hold them).');
   assert.equal(brkTexts(['a'], [], 'X', 'DEL').say, 'On break: a handed to X.');
   assert.deepEqual(brkTexts([], ['local'], 'CYWG_GND', 'GND'), { warn: 'CYWG_GND cannot take any of your bays.' });
 });
@@ -59,7 +59,7 @@ test('the break button follows the holds through a break on both boards', () => 
   for (const [holds, me, want] of steps) assert.equal(brkButton(holds, me).text, want, `${me} ${JSON.stringify(holds)}`);
   const relief = brkButton({ twr: 'CYWG_TWR>CYWG_GND>R', rwb: 'CYWG_TWR>CYWG_GND>R' }, 'CYWG_GND', k => k.replace('_', ' '));
   assert.equal(relief.act, 'giveBack');
-  assert.equal(relief.title, 'CYWG TWR asks for twr, rwb back: tap to hand over');
+  assert.equal(relief.title, 'CYWG TWR asks for twr and rwb back: tap to hand over');
   assert.equal(brkButton({ twr: 'CYWG_TWR>CYWG_GND' }, 'CYWG_TWR').title,
     'On break: CYWG_GND has twr. Tap when you are back to ask for them');
 });
@@ -70,11 +70,11 @@ test('handover and give-back dialog texts, one bay and several', () => {
   assert.equal(one.small, 'ACCEPT gives this bay to CYWG_GND. DECLINE keeps it with you; tap the ⏸ tag on a bay to hand it over later.');
   const two = handoverTexts(['GEN-CL', 'GROUND'], ['CYWG_DEL', 'CYWG_GND']);
   assert.equal(two.title, 'CYWG_DEL and CYWG_GND are online');
-  assert.equal(two.line, 'Handover bay(s): GEN-CL, GROUND');
+  assert.equal(two.line, 'Handover bay(s): GEN-CL and GROUND');
   assert.ok(two.small.startsWith('ACCEPT gives these bays to CYWG_DEL and CYWG_GND. DECLINE keeps them with you'));
   assert.equal(two.kept(['GROUND']), 'You kept GROUND. Tap the ⏸ tag to hand over later.');
   const back = giveBackTexts(['TOWER', 'RWY'], 'CYWG_TWR');
   assert.equal(back.title, 'CYWG_TWR requests control');
   assert.equal(back.small, 'ACCEPT gives these bays back to CYWG_TWR. DECLINE keeps them with you; CYWG_TWR can ask again.');
-  assert.equal(back.accepted, 'TOWER, RWY handed back to CYWG_TWR.');
+  assert.equal(back.accepted, 'TOWER and RWY handed back to CYWG_TWR.');
 });
