@@ -113,13 +113,12 @@ function holdMap() {
 export function showBrk(online = onlinePositions()) {
   const me = posKey(myPos());
   const btn = brkButton(holdMap(), me, k => posCs(k, online));
-  const el = typeof document === 'undefined' ? null : document.getElementById('brk');
+  const el = typeof document === 'undefined' ? null : document.getElementById('btn-brk');
   if (el) {
-    el.textContent = btn.text;
-    const cell = el.closest('.tb') ?? el;
-    cell.title = btn.title;
-    cell.classList.toggle('brk-on', btn.tone === 'green');
-    cell.classList.toggle('brk-rq', btn.tone === 'amber');
+    if (el.textContent !== btn.text) el.textContent = btn.text;
+    el.title = btn.title;
+    el.classList.toggle('brk-on', btn.tone === 'green');
+    el.classList.toggle('brk-rq', btn.tone === 'amber');
   }
   if (btn.act === 'giveBack') {
     const key = btn.bays.join(',');
