@@ -24,7 +24,7 @@ export const cleanTwo = v => ({ on: cleanHold(v?.on), rq: cleanHold(v?.rq) });
 
 const many = list => list.length > 1;
 // Names joined as the board lists bays: "A, B and C".
-const joined = list => (list.length < 2 ? list.join('') : `${list.slice(0, -1).join(', ')} and ${list.at(-1)}`);
+export const joined = list => (list.length < 2 ? list.join('') : `${list.slice(0, -1).join(', ')} and ${list.at(-1)}`);
 
 export function handoverTexts(bays, callsigns) {
   const who = callsigns.join(' and ');

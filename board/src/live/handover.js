@@ -8,7 +8,8 @@ import { esc } from '../core/util.js';
 import { myPos, posKey, coversHere, linked, syncNow, onlinePositions } from './positions.js';
 import { BAY_OWNER, BAY_ONLY, naturalCover, bayCover, bayMine, bayName, setHold, holdOf } from './cover.js';
 import { viewOnly, observerSays } from './view.js';
-import { HANDOVER_FROM, brkOf, brkMark, brkCandidates, brkSplit, brkTexts, brkButton, handoverTexts, giveBackTexts } from './breaks.js';
+import { HANDOVER_FROM, brkOf, brkMark, brkCandidates, brkSplit, brkTexts, brkButton, handoverTexts, giveBackTexts,
+  joined } from './breaks.js';
 
 const QUIET_MS = 15000;
 const RETRY_MS = 1500;
@@ -162,7 +163,7 @@ export function brkClick() {
   if (btn.act === 'waiting' || btn.act === 'askBack') {
     const names = btn.bays.map(bayName);
     const relief = posCs(btn.who, online);
-    const list = names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+    const list = joined(names);
     if (btn.act === 'waiting') return status(`Waiting for ${relief} to hand ${list} back.`);
     for (const b of btn.bays) { const m = brkOf(holdOf(b)); setHold(b, brkMark(m.from, m.to, true)); }
     status(`Asked ${relief} for ${list} back.`);
@@ -178,7 +179,7 @@ export function brkClick() {
   for (const p of online) if (p.icao === state.cfg.icao && posKey(p) !== key && !here[p.type]) here[p.type] = { key: posKey(p), cs: p.cs };
   const cands = brkCandidates(me.type, here);
   const names = mine.map(bayName);
-  const list = names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+  const list = joined(names);
   const btns = cands.map((c, i) => `<button type="button" class="brk-to" data-i="${i}"${c.key ? '' : ' disabled'} title="${esc(c.title)}">`
     + `${esc(c.type)}<br><small>${esc(c.cs || c.why)}</small></button>`).join('');
   const d = dialog(`<div class="dlg-head">Controller break</div><p>Your bay(s): ${esc(list)}</p><p>Hand them to:</p>`
