@@ -139,3 +139,25 @@ export function applyOrder(strips, bay, list, nameOf = skey) {
   places.forEach((p, i) => { out[p] = sorted[i]; });
   return out;
 }
+
+// A value name's strip part: everything before its last "|".
+export const headOf = name => name.slice(0, Math.max(0, name.lastIndexOf('|')));
+
+// Joining a room others already have up: the strips that stay are those the room knows, or
+// that this board sent first or is still sending. `names` are value names.
+export function keepOnJoin(strips, storeNames, sentNames, outboxNames) {
+  const known = new Set([...storeNames, ...sentNames, ...outboxNames].map(headOf));
+  const keep = [];
+  const drop = [];
+  for (const s of strips) {
+    const k = skey(s);
+    (k && known.has(k) ? keep : drop).push(s);
+  }
+  return { keep, drop };
+}
+
+export function joinedText(room, n) {
+  return n === 1
+    ? `Sync: joined the shared board for ${room}. 1 strip only on this board was cleared.`
+    : `Sync: joined the shared board for ${room}. ${n} strips only on this board were cleared.`;
+}

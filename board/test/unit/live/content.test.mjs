@@ -129,3 +129,19 @@ test('applyOrder re-orders a bay among its own places; strips not named come aft
   assert.equal(applyOrder(strips, 'nowhere', ['M:c']), strips);
   assert.equal(applyOrder(strips, 'cl', 'M:c'), strips);
 });
+
+test('joining a room keeps only strips the room knows or this board is sending', async () => {
+  const { keepOnJoin, joinedText } = await import('../../../src/live/content.js');
+  const ours = dep();
+  const sent = dep({ id: 'b', fp: fp({ callsign: 'WJA9' }) });
+  const sending = cleanStrip({ id: 'm5', kind: 'memo', bay: 'info' });
+  const alone = dep({ id: 'c', fp: fp({ callsign: 'JZA7' }) });
+  const sample = dep({ id: 'd', sample: true });
+  const { keep, drop } = keepOnJoin([ours, sent, sending, alone, sample],
+    ['F:dep:ACA123:CYWG|make', 'o|cl'], ['F:dep:WJA9:CYWG|bay'], ['M:m5|text']);
+  assert.deepEqual(keep.map(s => s.id), ['a1', 'b', 'm5']);
+  assert.deepEqual(drop.map(s => s.id), ['c', 'd']);
+  assert.equal(joinedText('CYWG', 1), 'Sync: joined the shared board for CYWG. 1 strip only on this board was cleared.');
+  assert.equal(joinedText('CYWG (Training Environment)', 3),
+    'Sync: joined the shared board for CYWG (Training Environment). 3 strips only on this board were cleared.');
+});
