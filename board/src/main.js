@@ -18,6 +18,8 @@ import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
 import { wireHandover } from './live/handover.js';
+import { wireEditor } from './editor/index.js';
+import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
 
@@ -52,8 +54,10 @@ function start() {
   hooks.airports = AIRPORTS;
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
+  wireEditor();
   wireSafety();
   wireHandover();
+  wireFeed();
   wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();

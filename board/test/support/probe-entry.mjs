@@ -7,11 +7,14 @@ import { blankStrip } from '../../src/core/state.js';
 import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
 import { putLog } from '../../src/live/put.js';
-import { handleES } from '../../src/link/client.js';
+import { changeCommands } from '../../src/link/commands.js';
+import { handleES, es } from '../../src/link/client.js';
+import { codesInUse } from '../../src/regional/squawk.js';
+import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
-const probe = { commits: 0, sent: [] };
+const probe = { commits: 0, sent: [], commands: [] };
 // The link's own esSend, before the probe takes its place.
 const linkSend = hooks.esSend;
 hooks.esSend = before => {
@@ -22,6 +25,8 @@ hooks.esSend = before => {
     if (b && b.bay !== s.bay) moved.push([s.d.cs, b.bay, s.bay]);
   }
   probe.sent.push(moved);
+  // What EuroScope would get for the linked strips: [callsign, field, value].
+  for (const c of changeCommands(before, state.strips).commands) probe.commands.push([c.strip.d.cs, c.field, c.value]);
 };
 probe.state = state;
 probe.commit = commit;
@@ -35,6 +40,9 @@ probe.putLog = putLog;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 probe.handleES = handleES;
+probe.es = es;
+probe.codesInUse = () => [...codesInUse()];
+probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
 window.__probe = probe;
