@@ -21,7 +21,8 @@ import { wireHandover } from './live/handover.js';
 import { wireEditor } from './editor/index.js';
 import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
-import { wireDesktop } from './app/desktop.js';
+import { wireDesktop, setGoodbye } from './app/desktop.js';
+import { wireLive, startLive } from './live/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -29,6 +30,7 @@ const LOADING_MS = 1800, FADE_MS = 700;
 wireLink({ savedOnPage });
 // The desktop window's closing function and answers exist before the board starts.
 wireDesktop({ say: status });
+wireLive({ setGoodbye });
 
 function wireBays(root) {
   root.addEventListener('click', e => {
@@ -96,6 +98,7 @@ function start() {
     status('Connecting to EuroScope…');
     hooks.startLink?.();
   }
+  startLive();
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
   setInterval(() => hooks.altimeter?.(), 120000);

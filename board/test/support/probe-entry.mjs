@@ -12,6 +12,8 @@ import { handleES, es } from '../../src/link/client.js';
 import { codesInUse } from '../../src/regional/squawk.js';
 import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
+import * as live from '../../src/live/sync.js';
+import { said } from '../../src/core/status.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [], commands: [] };
@@ -46,3 +48,6 @@ probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
 window.__probe = probe;
+// The live board's connection, for tests that drive it from the page.
+probe.live = live;
+probe.said = said;
