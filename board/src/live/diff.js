@@ -2,9 +2,8 @@
 // named values between them. No DOM, no store: the caller queues what comes out.
 import { FIELDS, FLAGS, BAYS } from '../core/record.js';
 import { skey, shareable, clip } from './content.js';
+import { esWatch } from '../link/ingest.js';
 
-// Values EuroScope changes on a linked strip, besides its bay and the flag "cl".
-export const ES_WATCH = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route', 'toff', 'hs'];
 export const ES_AGE = 3000;
 
 // The board as the live board sees it: named strips (dropped first, the board's replacing),
@@ -67,13 +66,6 @@ export function diffSnaps(before, after, { seeding = false, old = [], fresh = ()
     after.tmu.forEach((line, i) => { if (line !== before.tmu[i]) q('t|' + i, clip(line).slice(0, 40)); });
   }
   return out;
-}
-
-// The watched values of a linked strip, before EuroScope's update is taken in.
-export function esWatch(s) {
-  const w = { bay: s.bay, cl: !!s.fl.cl };
-  for (const f of ES_WATCH) w[f] = s.d[f];
-  return w;
 }
 
 // What EuroScope changed on linked strips: `before` maps strip ids to esWatch values.

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cleanStrip, cfgDefaults } from '../../../src/core/record.js';
-import { snapOf, blankSnap, diffSnaps, esWatch, esChanges } from '../../../src/live/diff.js';
+import { snapOf, blankSnap, diffSnaps, esChanges } from '../../../src/live/diff.js';
+import { esWatch } from '../../../src/link/ingest.js';
 
 const K = 'F:dep:ACA123:CYWG';
 const flight = (o = {}) => cleanStrip({
