@@ -111,3 +111,25 @@ test('hostile values from another board are cleaned and never shown as markup', 
   assert.deepEqual(b.errors, []);
   for (const x of [a, b]) await x.context.close();
 });
+
+test('a board back after a long time never seeds its left-over strips; its new ones it does', async () => {
+  const a = await board();
+  await addFlight(a.page, 'OLD1');
+  await a.page.evaluate(() => {
+    const p = window.__probe;
+    p.live.record.old = p.state.strips.filter(s => s.d.cs === 'OLD1').map(s => s.id);
+    p.live.sync.outbox.clear();
+    p.live.sync.store.clear();
+    p.commit(() => {
+      const s = p.blankStrip('dep', 'cl');
+      s.fp = { callsign: 'NEW1', dep: 'CYWG', dest: 'CYYZ' };
+      s.d.cs = 'NEW1';
+      p.state.strips.push(s);
+    }, false);
+    p.hooks.syncShareAll();
+  });
+  const names = await a.page.evaluate(() => [...window.__probe.live.sync.outbox.keys()]);
+  assert.ok(names.includes('F:dep:NEW1:CYWG|make'), names.join());
+  assert.ok(!names.some(k => k.includes('OLD1')), names.join());
+  await a.context.close();
+});
