@@ -2,8 +2,9 @@
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state, save } from '../../src/core/state.js';
-import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
+import { commit, commitLocal, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { stripHTML } from '../../src/bays/strip.js';
 import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
 import { putLog } from '../../src/live/put.js';
@@ -32,6 +33,7 @@ hooks.esSend = before => {
 };
 probe.state = state;
 probe.commit = commit;
+probe.commitLocal = commitLocal;
 probe.render = render;
 probe.idle = idle;
 probe.hooks = hooks;
@@ -47,6 +49,7 @@ probe.codesInUse = () => [...codesInUse()];
 probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
+probe.stripHTML = stripHTML;
 window.__probe = probe;
 // The live board's connection, for tests that drive it from the page.
 probe.live = live;
