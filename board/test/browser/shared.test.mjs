@@ -133,3 +133,23 @@ test('a board back after a long time never seeds its left-over strips; its new o
   assert.ok(!names.some(k => k.includes('OLD1')), names.join());
   await a.context.close();
 });
+
+test('a board cut off from the relay sends what it changed when the relay is back, without undoing a newer change', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'DLH4');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'DLH4'));
+  const port = Number(new URL(relay.url).port);
+  await relay.stop();
+  await change(a.page, 'DLH4', "s.d.gate = 'B4'; s.d.rmk = 'OLD';");
+  await a.page.waitForFunction(() => window.__probe.live.sync.state === 'lost', null, { polling: 50, timeout: 20000 });
+  relay = await startRelay({ data: relay.data, port });
+  // B's change is made after A's, while A is still away: it must stand.
+  await change(b.page, 'DLH4', "s.d.rmk = 'NEW';");
+  for (const { page } of [a, b]) {
+    await until(page, () => {
+      const s = window.__probe.state.strips.find(x => x.d.cs === 'DLH4');
+      return s?.d.gate === 'B4' && s?.d.rmk === 'NEW';
+    });
+  }
+  for (const x of [a, b]) await x.context.close();
+});
