@@ -2,7 +2,7 @@
 // afterwards every board must show the same strips and every field the latest change made to
 // it. Run: DISPLAY=:N node board/bench/shared-fault.bench.mjs [seconds]
 import { launch } from '../test/support/browser.mjs';
-import { startRelay, liveBoard, openLive, cleanUp } from '../test/support/live.mjs';
+import { startRelay, liveBoard, linkedLive, cleanUp } from '../test/support/live.mjs';
 
 const SECONDS = Number(process.argv[2] ?? 120);
 const FLIGHTS = ['ACA1', 'WJA2', 'JZA3', 'DAL4'];
@@ -13,19 +13,7 @@ let relay = await startRelay();
 const url = await liveBoard(relay.url);
 const port = Number(new URL(relay.url).port);
 
-async function board() {
-  const b = await openLive(browser, url);
-  await b.page.evaluate(() => {
-    const p = window.__probe;
-    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
-    p.state.strips.length = 0;
-    p.state.closed.length = 0;
-    p.render();
-    p.live.syncConnect(p.live.sync.url, p.live.sync.key, '');
-  });
-  await b.page.waitForFunction(() => window.__probe.live.sync.state === 'on', null, { polling: 20 });
-  return b;
-}
+const board = () => linkedLive(browser, url);
 const boards = [await board(), await board(), await board()];
 await boards[0].page.evaluate(list => {
   const p = window.__probe;

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from '../support/browser.mjs';
-import { startRelay, liveBoard, openLive, cleanUp } from '../support/live.mjs';
+import { startRelay, liveBoard, linkedLive, cleanUp } from '../support/live.mjs';
 
 let browser, relay, url;
 before(async () => {
@@ -17,21 +17,7 @@ after(async () => {
   cleanUp();
 });
 
-async function board() {
-  const b = await openLive(browser, url);
-  await b.page.evaluate(() => {
-    const p = window.__probe;
-    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
-    p.state.strips.length = 0;
-    p.state.closed.length = 0;
-    p.save();
-    p.render();
-    const l = p.live;
-    l.syncConnect(l.sync.url, l.sync.key, '');
-  });
-  await b.page.waitForFunction(() => window.__probe.live.sync.state === 'on', null, { polling: 20 });
-  return b;
-}
+const board = () => linkedLive(browser, url);
 
 // A departure made on the page through the board's own pipeline.
 const addFlight = (page, cs) => page.evaluate(cs => {
