@@ -1,6 +1,7 @@
 // Start-up of the live board connection: fills the seams the core offers.
 import { hooks, addDrawer } from '../core/hooks.js';
 import { drawSync, syncDialog } from './indicator.js';
+import { wireShare } from './share.js';
 import {
   liveOn, readSync, syncGoodbye, syncLeaveRoom, syncRejoin, syncReset, syncStart, boardRoom, syncEuroScopeGone, syncState,
   put,
@@ -12,6 +13,7 @@ export function wireLive({ setGoodbye } = {}) {
   hooks.liveOn = liveOn;
   hooks.syncState = syncState;
   hooks.livePut = put;
+  wireShare();
   hooks.liveLeave = (old, switching) => {
     if (switching) {
       // Rejoined once the connection screen is passed for the new board.

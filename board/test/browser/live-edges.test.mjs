@@ -470,7 +470,8 @@ test('EuroScope gone: the board leaves with a warning and joins again when the s
 });
 
 test('back after more than 3 hours: every strip and dropped strip is left over', async () => {
-  script = () => ({ body: syncReply() });
+  // An empty room: joining one with content would clear the strips only this board has.
+  script = () => ({ body: syncReply({ empty: true }) });
   const cases = [[4 * 3600e3, true], [2 * 3600e3, false]];
   for (const [ago, leftOver] of cases) {
     const b = await board({ init: ago => {

@@ -103,12 +103,12 @@ test('a view-only board (not linked to EuroScope) writes nothing but the two-con
   const a = await board({ linked: false }), watcher = await board();
   await connect(a.page);
   await connected(a.page);
-  assert.equal(await put(a.page, 'c|arr', '13'), false);
+  assert.equal(await put(a.page, 'F:dep:VIEW1:CYWG|bay', 'gnd'), false);
   assert.equal(await put(a.page, 'a|gnd', { on: 'CYWG_GND', rq: 'CYWG_1_GND' }, 0, true), true);
-  assert.equal(await a.page.evaluate(() => window.__probe.live.sync.store.has('c|arr')), false);
+  assert.equal(await a.page.evaluate(() => window.__probe.live.sync.store.has('F:dep:VIEW1:CYWG|bay')), false);
   await connect(watcher.page);
   await got(watcher.page, 'a|gnd', { on: 'CYWG_GND', rq: 'CYWG_1_GND' });
-  assert.equal(await watcher.page.evaluate(() => window.__got.has('c|arr')), false);
+  assert.equal(await watcher.page.evaluate(() => window.__got.has('F:dep:VIEW1:CYWG|bay')), false);
   await a.context.close();
   await watcher.context.close();
 });

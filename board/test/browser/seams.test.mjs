@@ -5,8 +5,6 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'rwyHeld', 'syncFromES', 'shareCfg', 'syncApply', 'syncShareAll', 'syncLeave',
-  'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton', 'fmpNeedsOps',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater', 'whenGatePassed', 'updateCheck',

@@ -149,3 +149,19 @@ export async function openLive(browser, url, { init, initArg, clock = false, vie
   if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   return { context, page, errors };
 }
+
+// A board linked to EuroScope as the live board sees it, emptied, connected and on.
+export async function linkedLive(browser, url) {
+  const b = await openLive(browser, url);
+  await b.page.evaluate(() => {
+    const p = window.__probe;
+    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
+    p.state.strips.length = 0;
+    p.state.closed.length = 0;
+    p.save();
+    p.render();
+    p.live.syncConnect(p.live.sync.url, p.live.sync.key, '');
+  });
+  await b.page.waitForFunction(() => window.__probe.live.sync.state === 'on', null, { polling: 20 });
+  return b;
+}
