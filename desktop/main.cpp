@@ -1,44 +1,70 @@
-// The desktop window. It opens a plain window named after the release for now; the board
-// host comes on top of it.
-#include <windows.h>
+// Tavrin.exe: start-up of the desktop window that hosts the board.
+#include "App.h"
 
-#include <string>
+#include <shellapi.h>
 
-#include "tavrin/release.h"
+#include "BoardAddress.h"
+
+#include "Migration.h"
+
+namespace desktop {
+
+App& app() {
+  static App one;
+  return one;
+}
 
 namespace {
 
-std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+// Earlier versions' data and program files are tidied before the window starts.
+void tidyEarlierVersions() { migration::runLegacyCleanUp(); }
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+std::wstring firstArgument() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::wstring first = args && count > 1 ? args[1] : L"";
+  LocalFree(args);
+  return first;
 }
 
-}  // namespace
+int run(HINSTANCE instance, int show) {
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  std::wstring arg = firstArgument();
+  App& a = app();
+  a.instance = instance;
+  a.showCommand = show;
+  a.programFolder = programFolder();
+  a.localBoard = localBoardAddress(a.programFolder);
+  bool link = !isLinkArgument(arg) && linkAnswers();
+  a.board = chooseBoardAddress(arg, link, a.localBoard);
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  const std::wstring title = widen(tavrin::brandText(tavrin::releaseNumber()));
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = windowProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = L"TavrinWindow";
-  if (!RegisterClassExW(&wc)) return 1;
-  HWND window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 1280, 800, nullptr, nullptr, instance, nullptr);
-  if (!window) return 1;
-  ShowWindow(window, show);
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS && !handOver()) {
+    CloseHandle(mutex);
+    return 0;
+  }
+  tidyEarlierVersions();
+  if (a.board.empty()) {
+    MessageBoxW(nullptr, L"\"Tavrin.html\" was not found next to this program. Keep them in the same folder.", kCaption,
+                MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  if (!createMainWindow()) return 1;
+  restorePlacement();
+  createWebView();
+  startLinkWatcher();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return static_cast<int>(msg.wParam);
+  CoUninitialize();
+  if (mutex) CloseHandle(mutex);
+  return 0;
 }
+
+}  // namespace
+}  // namespace desktop
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) { return desktop::run(instance, show); }

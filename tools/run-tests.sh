@@ -81,6 +81,8 @@ for attempt in 1 2; do
   rm -rf "$TAVRIN_WINEPREFIX"
 done
 run_ctest wine "$B/win32" -j 2
+# The desktop window with the stand-in WebView2 runtime, in a copy of the same prefix.
+run_node desktop-wine test/desktop/*.test.mjs
 WINEPREFIX=$TAVRIN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
 

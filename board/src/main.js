@@ -16,11 +16,14 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
 // The link's seams are filled when this module loads, so that a test build may replace them.
 wireLink({ savedOnPage });
+// The desktop window's closing function and answers exist before the board starts.
+wireDesktop({ say: status });
 
 function wireBays(root) {
   root.addEventListener('click', e => {

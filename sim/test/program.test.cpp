@@ -117,6 +117,10 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
                                              "ground 121900 runway 13/130 threshold yes tenths of nm 11"}));
   EXPECT_EQ(sim.request("GET", "/flights/JZA789").second.find("\"squawk\":\"4711\"") != std::string::npos, true);
   EXPECT_EQ(sim.request("GET", "/nope").first, 404);
+  // The plug-in unloaded and loaded again from its module: a second run of it.
+  EXPECT_EQ(sim.request("POST", "/load").first, 400) << "already loaded";
+  EXPECT_EQ(sim.request("POST", "/unload").first, 200);
+  EXPECT_EQ(sim.request("POST", "/load").first, 200);
   // Browsers and other host names are turned away before anything happens.
   std::string local = "Host: localhost:" + std::to_string(sim.port) + "\r\n";
   EXPECT_EQ(sim.request("GET", "/state", "", local).first, 200);
@@ -127,6 +131,7 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
   EXPECT_EQ(state["clock"].asInt(), 5) << "refused steps did not run";
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_NE(sim.log.find("[SimTest] timers 5"), std::string::npos) << sim.log;
+  EXPECT_NE(sim.log.find("[SimTest] loaded", sim.log.find("[SimTest] loaded") + 1), std::string::npos) << sim.log;
   EXPECT_NE(sim.log.find("Simulator stopped."), std::string::npos) << sim.log;
 }
 

@@ -5,36 +5,20 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { launch, openBoard, ready } from '../../board/test/support/browser.mjs';
-import { inOwnNamespace, startSim } from './sim.mjs';
-
-const LIMIT_MS = 40000;
+import { inOwnNamespace, startSim, until as untilIn } from './sim.mjs';
 
 if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link against the simulator, in its own network namespace')) {
-  let proc, control, browser;
-  const deadline = Date.now() + LIMIT_MS;
-  const call = async (method, path, body) => {
-    const res = await fetch(control + path, { method, body: body ? JSON.stringify(body) : undefined });
-    return res.json();
-  };
-  const step = n => call('POST', '/step', { n });
-  // Steps the simulator's clock while the board polls, until `check` gives a value.
-  async function until(what, check) {
-    while (Date.now() < deadline) {
-      const v = await check();
-      if (v) return v;
-      await step(1);
-      await new Promise(r => setTimeout(r, 250));
-    }
-    throw new Error('timed out waiting for ' + what);
-  }
+  let host, browser;
+  const call = (...a) => host.call(...a);
+  const until = (what, check) => untilIn(host, what, check, 40000);
 
   before(async () => {
-    ({ proc, control } = await startSim('test/e2e/link-scenario.json'));
+    host = await startSim('test/e2e/link-scenario.json');
     browser = await launch();
   });
   after(async () => {
     await browser?.close();
-    proc?.kill('SIGTERM');
+    host?.stop();
   });
 
   test('flights become strips, move with EuroScope, and the controller\'s changes reach it', async () => {
@@ -64,10 +48,8 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link a
     await page.mouse.move(list.x + 60, list.y + 20, { steps: 8 });
     await page.mouse.up();
     assert.ok(await inBay('pst', 'WJA202'));
-    await until('ST-UP in EuroScope', async () => (await call('GET', '/flights/WJA202')).ground === 'ST-UP'
-      || (await call('GET', '/flights/WJA202')).flight?.ground === 'ST-UP');
-    assert.equal((await call('GET', '/flights/JZA101')).ground ?? (await call('GET', '/flights/JZA101')).flight?.ground,
-      'TAXI', 'EuroScope\'s own change is not sent back');
+    await until('ST-UP in EuroScope', async () => (await host.flight('WJA202')).ground === 'ST-UP');
+    assert.equal((await host.flight('JZA101')).ground, 'TAXI', 'EuroScope\'s own change is not sent back');
 
     // EuroScope refuses the next change: the board says so and marks the strip.
     await call('POST', '/faults', { refuseSetters: true });

@@ -2,6 +2,7 @@
 // the concern that fills it and what it does until then. `hooks` is sealed: filling or reading
 // a name not declared here throws at once.
 import { status } from './status.js';
+import { SETTINGS } from './settings.js';
 
 // The concerns that fill seams.
 const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'help', 'menu',
@@ -36,6 +37,8 @@ const SEAMS = {
   // The EuroScope bridge token of this page ("" without a bridge).
   linkToken: ['page', () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
     ? window.ES_BRIDGE.token : '')],
+  // The VATSIM data feed's origin, from the deployment settings.
+  feedOrigin: ['page', () => SETTINGS.VATSIM_DATA_URL],
 
   // EuroScope link: send what a commit changed (`before` maps strip id -> noted values); forget
   // results and commands when the board is switched; start polling.
@@ -61,6 +64,11 @@ const SEAMS = {
   liveViewOnly: ['live', () => false],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
+  // Whether the live board is on; publish what EuroScope changed on linked strips (`before`: strip
+  // id -> watched values before the snapshot); share top bar values ("arr", "dep", "ops").
+  liveOn: ['live', () => false],
+  syncFromES: ['live', none],
+  shareCfg: ['live', none],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
   // The bays this position handed to a relief on a break.
@@ -107,8 +115,9 @@ const SEAMS = {
   // VATSIM feed: make the next check due now; take a feed file in.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // Weather: refresh the altimeter.
+  // Weather: refresh the altimeter; the board airport's ATIS letter in a VATSIM feed ("" for none).
   altimeter: ['weather', none],
+  atisFrom: ['weather', () => ''],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

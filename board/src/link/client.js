@@ -8,17 +8,20 @@ import { viewOnly } from '../live/positions.js';
 import { ingestES } from './ingest.js';
 import { changeCommands, commandBody } from './commands.js';
 import { takeResults } from './results.js';
+import { feedDue, fetchFeed, feedUrl } from './feed.js';
+import { noteCodes } from '../regional/squawk.js';
 
 export const POLL_MS = 1500;
 // The snapshot's `v` this board reads.
 export const BRIDGE_VERSION = 1;
 export const TIMEOUT_MS = 4000;
+export const RESTARTED = 'reload this page: the plugin was restarted';
 
 export function newLink() {
   return {
     up: false, apt: '', procs: [], runways: [], controllers: [], me: '', connection: -1, readOnly: false, stamp: 0,
     flights: [], squawks: [], netCodes: [], seen: new Set(), first: true, sent: new Map(), autoPos: false, linkedAt: 0, atisAt: 0,
-    warned: false,
+    warned: false, feedBusy: false,
   };
 }
 export const es = newLink();
@@ -106,7 +109,7 @@ export function handleES(data) {
     redrawIdle();
   }
   if (positionFromLogin(es.me)) return;
-  if (idle() && ingestES(data, hooks.pageNow())) {
+  if (idle() && ingestES(data, hooks.pageNow(), es.linkedAt)) {
     save();
     render();
   }
@@ -130,7 +133,7 @@ async function request(path, init = {}) {
 export async function poll() {
   try {
     const res = await request('/state?apt=' + encodeURIComponent(state.cfg.icao));
-    if (res.status === 403) throw new Error('reload this page: the plugin was restarted');
+    if (res.status === 403) throw new Error(RESTARTED);
     if (!res.ok) throw new Error('plugin answered ' + res.status);
     let data;
     try {
@@ -139,13 +142,39 @@ export async function poll() {
       throw new Error('the plugin\'s answer is not JSON');
     }
     handleES(data);
+    if (feedDue(es, hooks.pageNow())) readFeed();
   } catch (e) {
-    if (es.up || !es.warned) status('EuroScope link lost: ' + e.message, true);
-    es.warned = true;
+    // Once per loss; but a plug-in found restarted is told even after another reason, since
+    // only a reload brings the link back.
+    const restarted = e.message === RESTARTED && es.warned !== RESTARTED;
+    if (es.up || !es.warned || restarted) status('EuroScope link lost: ' + e.message, true);
+    es.warned = e.message === RESTARTED ? RESTARTED : es.warned || true;
     es.up = false;
     showLink();
   }
   hooks.pageLater(poll, POLL_MS);
+}
+
+// The minute read of the network feed while linked: its squawk codes and the ATIS letter.
+// Runs beside the polls; a failing read is ignored and the last values stay.
+export async function readFeed() {
+  es.atisAt = hooks.pageNow();
+  es.feedBusy = true;
+  try {
+    const feed = await fetchFeed(hooks.pageFetch, feedUrl(hooks.feedOrigin()));
+    if (!Array.isArray(feed?.pilots)) return;
+    es.netCodes = [...noteCodes(feed)];
+    const letter = hooks.atisFrom(feed, state.cfg.icao);
+    if (typeof letter === 'string' && letter && letter !== state.cfg.atis) {
+      state.cfg.atis = letter;
+      save();
+      redrawIdle();
+    }
+  } catch {
+    // Not reachable or not a feed: nothing changes.
+  } finally {
+    es.feedBusy = false;
+  }
 }
 
 function failed(strip, field, why) {

@@ -10,6 +10,7 @@ export function wireLink({ savedOnPage } = {}) {
   hooks.esReset = resetLink;
   hooks.startLink = startLink;
   hooks.esLinked = strip => es.up && !!strip?.es && !!strip.fp;
+  hooks.feedDue = () => { es.atisAt = 0; };
   hooks.login = () => (es.up ? es.me : '');
   hooks.othersOnline = () => (es.up ? es.controllers.map(c => String(c?.cs ?? '')).filter(Boolean) : []);
   hooks.esLook = () => (hooks.linkToken() ? { linked: es.up, apt: es.apt, procs: es.procs, flights: es.flights, squawks: es.squawks } : null);

@@ -12,19 +12,31 @@ const SPEED_LEVEL = /^[NMK]\d{3,4}[FASM]\d{3,4}$/;
 const text = x => (x == null ? '' : String(x));
 const num = x => (Number.isFinite(Number(x)) ? Number(x) : 0);
 
+// A snapshot flight's callsign as the board matches it; "" for anything that is not a flight.
+// Exact, as EuroScope and the plug-in match callsigns: "twn100" is not TWN100.
+export function flightCs(raw) {
+  if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return '';
+  return text(raw.cs).trim();
+}
+
+// A snapshot flight's airport member (origin, dest) as the board compares it.
+export const flightApt = (raw, k) => up(text(raw[k]).trim());
+
 // A flight from a snapshot with every member of the right type; null when it has no callsign.
 export function cleanFlight(raw) {
-  if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return null;
-  // Exact, as EuroScope and the plug-in match callsigns: "twn100" is not TWN100.
-  const cs = text(raw.cs).trim();
+  const cs = flightCs(raw);
   if (!cs) return null;
-  const f = { cs };
-  for (const k of ['origin', 'dest', 'rules', 'type', 'wtc', 'engine', 'cap', 'route', 'remarks', 'etd', 'sid', 'star',
-    'depRwy', 'arrRwy', 'squawk', 'squawkLive', 'ground', 'tracker']) f[k] = text(raw[k]).trim();
-  for (const k of ['origin', 'dest', 'tracker']) f[k] = up(f[k]);
-  for (const k of ['tas', 'rfl', 'cfl', 'final', 'hdg', 'lat', 'lon', 'alt', 'gs']) f[k] = num(raw[k]);
-  for (const k of ['clearance', 'mine', 'pos']) f[k] = raw[k] === true;
-  return f;
+  const t = k => text(raw[k]).trim();
+  const n = k => num(raw[k]);
+  // One literal, so every flight has the same shape.
+  return {
+    cs, origin: up(t('origin')), dest: up(t('dest')), rules: t('rules'), type: t('type'), wtc: t('wtc'), engine: t('engine'),
+    cap: t('cap'), route: t('route'), remarks: t('remarks'), etd: t('etd'), sid: t('sid'), star: t('star'),
+    depRwy: t('depRwy'), arrRwy: t('arrRwy'), squawk: t('squawk'), squawkLive: t('squawkLive'), ground: t('ground'),
+    tracker: up(t('tracker')), tas: n('tas'), rfl: n('rfl'), cfl: n('cfl'), final: n('final'), hdg: n('hdg'),
+    lat: n('lat'), lon: n('lon'), alt: n('alt'), gs: n('gs'),
+    clearance: raw.clearance === true, mine: raw.mine === true, pos: raw.pos === true,
+  };
 }
 
 // Runway and procedure from a route word such as "KARIS3/36" or "CYWG/18".

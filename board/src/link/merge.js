@@ -4,8 +4,8 @@ import { state, fieldsFrom } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { fmtAlt } from '../core/record.js';
 import { status } from '../core/status.js';
-import { rwyBay, isRwyBay } from '../bays/bays.js';
-import { moveTo, afterMove, drop } from '../bays/flow.js';
+import { rwyBay } from '../bays/bays.js';
+import { moveTo, hsMoved, drop } from '../bays/flow.js';
 import { posOf, POS_RANK } from '../live/positions.js';
 import { esState, plainRoute } from './look.js';
 
@@ -16,14 +16,11 @@ const TO_RWY = ['cl', 'pdc', 'pst', 'gnd', 'seq'];
 const TO_AIR = ['cl', 'pdc', 'pst', 'gnd', 'seq', 'twr', 'rwb'];
 const WAKE_LOW = 2000;
 
-function move(s, bay, wake = true) {
-  const from = s.bay;
+// EuroScope's moves: to the bottom of the bay, with the hold-short and go-around rules;
+// nothing is sent back.
+function move(s, bay) {
   moveTo(s, bay);
-  if (wake) afterMove(s, from);
-  else {
-    s.d.hs = '';
-    if (isRwyBay(from)) s.fl.ga = false;
-  }
+  hsMoved(s);
 }
 
 // The runway when EuroScope's route names none: the flight's own, else the runway in use.
@@ -34,21 +31,35 @@ function rwyFallback(s, f) {
   return String((s.kind === 'arr' ? state.cfg.arr : state.cfg.dep) ?? '');
 }
 
-// `me`: this controller's login (for "who has the tag").
+// A shallow record compare: the same members with the same values.
+export function sameRecord(a, b) {
+  if (!a || !b) return a === b;
+  const keys = Object.keys(b);
+  return keys.length === Object.keys(a).length && keys.every(k => a[k] === b[k]);
+}
+
+// `me`: this controller's login (for "who has the tag"). Returns whether the strip changed.
 export function mergeES(s, f, me = '') {
   const last = s.es ?? EMPTY;
   const cur = esState(s.kind, f, s.es);
   const changed = k => cur[k] !== (last[k] ?? EMPTY[k]);
+  let touched = !sameRecord(s.es, cur);
+  const put = (o, k, v) => {
+    if (o[k] === v) return;
+    o[k] = v;
+    touched = true;
+  };
   if (changed('route') && plainRoute(cur.route) === plainRoute(s.d.route)) {
-    s.d.route = cur.route;
-    s.o.route = cur.route;
+    put(s.d, 'route', cur.route);
+    put(s.o, 'route', cur.route);
   }
-  for (const k of ['ssr', 'sid', 'hdg', 'calt']) if (changed(k)) s.d[k] = cur[k];
-  if (changed('rwy')) s.d.rwy = cur.rwy || rwyFallback(s, f);
-  if (changed('alt') && cur.alt) s.d.alt = cur.alt;
-  if (changed('cl')) s.fl.cl = cur.cl;
+  for (const k of ['ssr', 'sid', 'hdg', 'calt']) if (changed(k)) put(s.d, k, cur[k]);
+  if (changed('rwy')) put(s.d, 'rwy', cur.rwy || rwyFallback(s, f));
+  if (changed('alt') && cur.alt) put(s.d, 'alt', cur.alt);
+  if (changed('cl')) put(s.fl, 'cl', cur.cl);
   s.es = cur;
-  if (s.kind !== 'dep') return;
+  if (s.kind !== 'dep') return touched;
+  const bay = s.bay;
   if (changed('ground')) {
     const g = cur.ground;
     if ((g === 'ST-UP' || g === 'PUSH') && TO_PST.includes(s.bay)) move(s, 'pst');
@@ -56,8 +67,9 @@ export function mergeES(s, f, me = '') {
     else if (g === 'DEPA' && TO_RWY.includes(s.bay)) move(s, rwyBay(s));
   }
   if (cur.air && !last.air && TO_AIR.includes(s.bay)) {
-    const low = f.alt < cur.base + WAKE_LOW && !hooks.wakeRunning?.(s);
-    move(s, 'air', low);
+    move(s, 'air');
+    // Seen still low after take-off: its wake timer starts now, unless one runs already.
+    if (f.alt < cur.base + WAKE_LOW && !hooks.wakeRunning(s)) hooks.wakeStart(s, false);
   }
   if (s.bay === 'air') {
     const holder = f.mine ? me : f.tracker;
@@ -65,23 +77,30 @@ export function mergeES(s, f, me = '') {
     if (holder && pos.rank > POS_RANK.TWR) {
       drop(s);
       status(`${s.d.cs || f.cs} left AIRBORNE: ${pos.cs || pos.type} has the tag.`);
+      return true;
     }
   }
+  return touched || s.bay !== bay;
 }
 
-const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
+// A plan's signature: what makes two plans the same flight plan for the strip (the editor's FPL CHG too).
+export const sig = p => [p.type, p.rules, p.dep, p.dest, fmtAlt(p.alt), plainRoute(p.route)].map(x => String(x ?? '')).join('|');
 
 // A plan from EuroScope for a strip: taken, taken silently, or waiting as a change (FPL CHG).
+// Returns whether the strip changed.
 export function newPlan(s, plan) {
-  if (!s.fp || sig(s.fp) === sig(plan)) {
+  const was = { fp: s.fp, chg: s.chg };
+  if (s.fp && sameRecord(s.fp, plan)) s.chg = null;
+  else if (!s.fp || sig(s.fp) === sig(plan)) {
     s.fp = plan;
     s.chg = null;
-    return;
+  } else {
+    const d = fieldsFrom(s.kind, plan);
+    const same = ['type', 'dest', 'dept', 'alt'].every(k => d[k] === s.d[k]) && plainRoute(d.route) === plainRoute(s.d.route);
+    if (same) {
+      s.fp = plan;
+      s.chg = null;
+    } else s.chg = plan;
   }
-  const d = fieldsFrom(s.kind, plan);
-  const same = ['type', 'dest', 'dept', 'alt'].every(k => d[k] === s.d[k]) && plainRoute(d.route) === plainRoute(s.d.route);
-  if (same) {
-    s.fp = plan;
-    s.chg = null;
-  } else s.chg = plan;
+  return !sameRecord(was.fp, s.fp) || !sameRecord(was.chg, s.chg);
 }

@@ -5,15 +5,15 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld',
+  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld', 'liveOn', 'syncFromES', 'shareCfg',
   'layoutChanged',
   'brkBays',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
-  'feedDue', 'ingestFeed',
-  'altimeter',
+  'ingestFeed',
+  'altimeter', 'atisFrom',
 ];
 
 let browser;

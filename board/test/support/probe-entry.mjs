@@ -1,9 +1,11 @@
 // The board with a probe for browser tests and benchmarks: records what the change pipeline
 // hands to EuroScope and exposes a few entry points. Never part of the shipped document.
 import { hooks, unfilled } from '../../src/core/hooks.js';
-import { state } from '../../src/core/state.js';
+import { state, save } from '../../src/core/state.js';
 import { commit, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { handleES } from '../../src/link/client.js';
+import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -26,5 +28,7 @@ probe.hooks = hooks;
 probe.unfilled = () => unfilled({ ...hooks, esSend: linkSend });
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
-probe.hooks = hooks;
+probe.handleES = handleES;
+probe.ingestES = ingestES;
+probe.save = save;
 window.__probe = probe;

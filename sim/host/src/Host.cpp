@@ -365,6 +365,8 @@ bool Host::load(InitFn init, ExitFn exitFn, std::string& error) {
   }
   plugIn_ = made;
   exit_ = exitFn;
+  lastInit_ = init;
+  lastExit_ = exitFn;
   return true;
 }
 

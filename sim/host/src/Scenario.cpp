@@ -656,6 +656,13 @@ std::pair<int, std::string> Host::control(const std::string& method, const std::
     unload();
     return okJson();
   }
+  if (path == "/load") {
+    // The plug-in unloaded before, loaded again from the same module: a new plug-in run.
+    if (!lastInit_) return fail(400, "no plug-in to load");
+    std::string error;
+    if (!load(lastInit_, lastExit_, error)) return fail(400, error);
+    return okJson();
+  }
   return fail(404, "not found");
 }
 

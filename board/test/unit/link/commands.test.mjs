@@ -7,7 +7,7 @@ globalThis.localStorage = { getItem: k => store.get(k) ?? null, setItem: (k, v) 
 const { state, setState, blankStrip } = await import('../../../src/core/state.js');
 const { defaults } = await import('../../../src/core/record.js');
 const { noteStrips, commit } = await import('../../../src/core/pipeline.js');
-const { hooks } = await import('../../../src/core/hooks.js');
+const { hooks, unfill } = await import('../../../src/core/hooks.js');
 const { said } = await import('../../../src/core/status.js');
 const { AIRPORTS } = await import('../../../src/regional/data/airports.js');
 const { changeCommands, CALT_HELP } = await import('../../../src/link/commands.js');
@@ -23,7 +23,7 @@ hooks.linkToken = () => 'tok';
 const scheduled = [];
 hooks.pageLater = (fn, ms) => scheduled.push([fn.name, ms]);
 hooks.pageFetch = async (url, init = {}) => {
-  requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers['X-Bridge-Token'] });
+  requests.push({ url, method: init.method ?? 'GET', body: init.body, token: init.headers?.['X-Bridge-Token'], cache: init.cache });
   const a = await answer(url, init);
   if (a instanceof Error) throw a;
   return { status: a.status, ok: a.status >= 200 && a.status < 300, json: async () => (a.json === undefined ? JSON.parse('x') : a.json) };
@@ -239,4 +239,88 @@ test('while the board is busy strips stay as they are; the next snapshot after b
   handleES(snap('TAXI', 3));
   assert.equal(s.bay, 'gnd');
   assert.equal(requests.length, 0, 'EuroScope\'s own moves are not sent back');
+});
+
+test('while linked the network feed is read once a minute for its squawk codes and ATIS; a failing read is ignored', async () => {
+  const { codesInUse } = await import('../../../src/regional/squawk.js');
+  let clock = 1_000_000;
+  hooks.pageNow = () => clock;
+  hooks.feedOrigin = () => 'https://feed.example';
+  hooks.atisFrom = (feed, icao) => feed.atis?.find(a => a.callsign === icao + '_ATIS')?.atis_code ?? '';
+  let feed = { status: 200, json: { pilots: [{ transponder: '4721', flight_plan: { assigned_transponder: '4722' } }],
+    prefiles: [{ flight_plan: { assigned_transponder: '4723' } }], atis: [{ callsign: 'CYWG_ATIS', atis_code: 'K' }] } };
+  answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { v: 1, apt: 'CYWG', stamp: 1, flights: [] } });
+  const feedReads = () => requests.filter(r => r.url.startsWith('https://feed')).length;
+  Object.assign(es, newLink());
+  const settle = () => new Promise(r => setTimeout(r, 0));
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 1);
+  const read = requests.find(r => r.url.startsWith('https://feed'));
+  assert.deepEqual([read.token, read.cache], [undefined, 'no-store'], 'never the bridge token, never from a cache');
+  assert.deepEqual([...es.netCodes].sort(), ['4721', '4722', '4723']);
+  assert.ok(codesInUse().has('4722'), 'the network\'s codes count as in use');
+  assert.equal(state.cfg.atis, 'K');
+  clock += 59_000;
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 1, 'not again within the minute');
+  clock += 2_000;
+  feed = { status: 500 };
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 2);
+  assert.deepEqual([...es.netCodes].sort(), ['4721', '4722', '4723'], 'a failed read keeps the last codes');
+  clock += 61_000;
+  feed = { status: 200, json: { error: 'maintenance' } };
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 3);
+  assert.ok(codesInUse().has('4722'), 'an answer that is not a feed keeps them too');
+  assert.equal(es.up, true, 'and does not touch the link');
+  clock += 61_000;
+  answer = url => (url.startsWith('https://feed') ? feed : new Error('connection refused'));
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 3, 'not while the link is down');
+  hooks.feedDue();
+  answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { v: 1, apt: 'CYWG', stamp: 2, flights: [] } });
+  await poll();
+  await settle();
+  assert.equal(feedReads(), 4, 'an airport change makes the next read due at once');
+  unfill('atisFrom');
+  unfill('pageNow');
+  unfill('feedOrigin');
+});
+
+test('a plug-in that comes back restarted says to reload, even when the link was already lost', async () => {
+  const lost = () => said.map(x => x.text).filter(t => t.startsWith('EuroScope link lost: '));
+  const n = lost().length;
+  const answers = [new Error('Failed to fetch'), { status: 403 }, { status: 403 }, new Error('Failed to fetch'), { status: 403 }];
+  for (const a of answers) {
+    answer = () => a;
+    await poll();
+  }
+  assert.deepEqual(lost().slice(n), ['EuroScope link lost: Failed to fetch',
+    'EuroScope link lost: reload this page: the plugin was restarted']);
+});
+
+test('a snapshot of the other connection type switches boards first; its results count as old', async () => {
+  const { board } = await import('../../../src/core/state.js');
+  const { flight } = await import('./fixture.mjs');
+  resetLink();
+  const snap = (connection, stamp, results = []) => ({ v: 1, apt: 'CYWG', stamp, me: '', connection, results,
+    flights: [flight({ cs: connection === 6 ? 'SWB1' : 'OPS1' }, 1)] });
+  handleES(snap(1, 1));
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1']);
+  const n = said.length;
+  handleES(snap(6, 2, [{ id: 9, ok: false, cs: 'X', field: 'squawk', msg: 'old' }]));
+  assert.equal(board.mode, 'training');
+  assert.deepEqual(state.strips.map(s => s.d.cs), [], 'the switch stops there');
+  handleES(snap(6, 3, [{ id: 9, ok: false, cs: 'X', field: 'squawk', msg: 'old' }]));
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['SWB1'], 'the next snapshot is taken in on the training board');
+  assert.ok(!said.slice(n).some(m => /failed in EuroScope/.test(m.text)), 'results from before the switch are not shown');
+  handleES(snap(1, 4));
+  assert.equal(board.mode, 'ops');
+  assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1'], 'the operations board as it was left');
 });

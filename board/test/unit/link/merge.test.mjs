@@ -5,7 +5,7 @@ import { defaults } from '../../../src/core/record.js';
 import { hooks, unfill } from '../../../src/core/hooks.js';
 import { said } from '../../../src/core/status.js';
 import { AIRPORTS } from '../../../src/regional/data/airports.js';
-import { mergeES, newPlan } from '../../../src/link/merge.js';
+import { mergeES, newPlan, sig } from '../../../src/link/merge.js';
 import { esState, plainRoute, planFromES } from '../../../src/link/look.js';
 import { cleanFlight } from '../../../src/link/look.js';
 import { flight } from './fixture.mjs';
@@ -44,25 +44,37 @@ test('EuroScope\'s ground state moves a departure only forward from the bays it 
 });
 
 test('a departure seen on the ground moves to AIRBORNE once it climbs away; the wake timer only when still low', () => {
-  const moved = [];
-  hooks.wakeMoved = (s, from) => moved.push([s.d.cs, from, s.bay]);
+  const stamps = [];
+  hooks.wakeStart = (s, over) => {
+    stamps.push([s.d.cs, over]);
+    s.d.toff = `1234|${s.d.rwy}||D`;
+  };
+  let running = null;
+  hooks.wakeRunning = () => running !== null;
+  // A move by EuroScope is not the controller's move: its own wake rule stays out of it.
+  hooks.wakeMoved = () => assert.fail('the controller\'s wake rule ran');
   const ground = { gs: 10, alt: 800 };
   const cases = [
     ['lifts off', [ground, { gs: 140, alt: 1100 }], 'air', true],
+    ['lifts off with a timer already running', [ground, { gs: 140, alt: 1100 }], 'air', false, 20000],
     ['first seen high after take-off', [ground, { gs: 200, alt: 2800 }], 'air', false],
     ['fast but not climbing', [ground, { gs: 140, alt: 1000 }], 'twr', false],
     ['never seen slow', [{ gs: 45, alt: 800 }, { gs: 140, alt: 1500 }], 'twr', false],
     ['no radar target on the ground', [{ ...ground, pos: false }, { gs: 140, alt: 1500 }], 'twr', false],
   ];
-  for (const [name, looks, want, wake] of cases) {
+  for (const [name, looks, want, wake, age = null] of cases) {
     setState(defaults());
-    moved.length = 0;
+    stamps.length = 0;
+    running = age;
     const s = linked('twr', ff({ cs: 'JZA1', ...looks[0] }));
+    s.d.hs = 'K';
     for (const l of looks.slice(1)) mergeES(s, ff({ cs: 'JZA1', ...l }));
     assert.equal(s.bay, want, name);
-    assert.equal(moved.some(m => m[2] === 'air'), wake, name + ': wake timer');
+    assert.deepEqual(stamps, wake ? [['JZA1', false]] : [], name + ': wake timer');
+    assert.equal(s.d.toff, wake ? '1234|36||D' : '', name + ': stamp');
+    assert.equal(s.d.hs, want === 'air' ? '' : 'K', name + ': hold-short point');
   }
-  unfill('wakeMoved');
+  for (const name of ['wakeStart', 'wakeRunning', 'wakeMoved']) unfill(name);
 });
 
 test('in AIRBORNE a radar controller holding the tag takes the strip off the board', () => {
@@ -148,4 +160,49 @@ test('an arrival\'s plan gives its ETA from distance and ground speed', () => {
     assert.equal(p.rules, 'VFR');
   }
   assert.equal(planFromES('dep', ff({ gs: 240 }), [49.91, -97.24], now).eta, '');
+});
+
+test('a plan from EuroScope is taken, taken silently, or waits as FPL CHG', () => {
+  const filed = { callsign: 'ACA100', type: 'A320', wake: 'M', suffix: 'L', rules: 'IFR', dep: 'CYWG', dest: 'CYYZ',
+    alt: '35000', route: 'KENPA J504 DUNOP', remarks: '/V/', squawk: '', deptime: '1230', engine: 'J', eta: '' };
+  const strip = (d = {}) => blankStrip('dep', { cs: 'ACA100', type: 'M/A320/L', dept: 'CYWG', dest: 'CYYZ', alt: '350',
+    route: 'KENPA J504 DUNOP', ...d }, { fp: { ...filed } });
+  // [what, the strip's fields, the new plan's changes, taken into fp, waiting in chg]
+  const cases = [
+    ['only the remarks differ', {}, { remarks: '/T/' }, true, false],
+    ['the same level written as a flight level', {}, { alt: 'FL350' }, true, false],
+    ['a SID and runway word added', {}, { route: 'KENPA2/36 KENPA J504 DUNOP' }, true, false],
+    ['another airway', {}, { route: 'KENPA J89 DUNOP' }, false, true],
+    ['another type', {}, { type: 'A321' }, false, true],
+    ['another destination', {}, { dest: 'CYOW' }, false, true],
+    ['another level', {}, { alt: '37000' }, false, true],
+    ['another level the controller already typed', { alt: '370' }, { alt: '37000' }, true, false],
+    ['IFR to VFR, strip fields unchanged', {}, { rules: 'VFR' }, true, false],
+  ];
+  for (const [name, d, change, taken, waits] of cases) {
+    const s = strip(d);
+    s.chg = { ...filed, route: 'OLD' };
+    const plan = { ...filed, ...change };
+    newPlan(s, plan);
+    assert.equal(s.fp === plan, taken, name + ': taken');
+    assert.equal(s.chg === plan, waits, name + ': waits');
+    if (!waits) assert.equal(s.chg, null, name + ': an older waiting change is cleared');
+  }
+  const bare = blankStrip('dep', { cs: 'ACA100' });
+  const plan = { ...filed };
+  newPlan(bare, plan);
+  assert.equal(bare.fp, plan, 'a strip without a plan takes it');
+});
+
+test('plan signatures: the same flight plan whatever the level\'s writing and the procedure words', () => {
+  const p = { type: 'A320', rules: 'IFR', dep: 'CYWG', dest: 'CYYZ', alt: '35000', route: 'KENPA J504 DUNOP', remarks: '/V/',
+    squawk: '4701', eta: '' };
+  const cases = [
+    [{ alt: 'FL350' }, true], [{ alt: '350' }, true], [{ route: 'KENPA2/36 N0450F350 KENPA J504 DUNOP CYYZ' }, true],
+    [{ route: 'kenpa.j504.dunop' }, true], [{ remarks: '/T/', squawk: '4702', eta: '1200' }, true],
+    [{ alt: '37000' }, false], [{ route: 'KENPA J89 DUNOP' }, false], [{ rules: 'VFR' }, false], [{ type: 'A321' }, false],
+    [{ dest: 'CYOW' }, false], [{ dep: 'CYAV' }, false],
+  ];
+  for (const [change, same] of cases) assert.equal(sig({ ...p, ...change }) === sig(p), same, JSON.stringify(change));
+  assert.equal(sig(p), 'A320|IFR|CYWG|CYYZ|350|KENPA J504 DUNOP');
 });

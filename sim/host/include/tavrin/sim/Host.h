@@ -224,6 +224,9 @@ class TAVRIN_SIM_API Host {
 
   EuroScopePlugIn::CPlugIn* plugIn_ = nullptr;
   ExitFn exit_ = nullptr;
+  // The entry points of the last plug-in loaded, for loading it again after an unload.
+  InitFn lastInit_ = nullptr;
+  ExitFn lastExit_ = nullptr;
   int clock_ = 0;
   int counter_ = 0;
   int nextId_ = 1;
