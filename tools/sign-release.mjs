@@ -25,7 +25,7 @@ export function makeStatement(setupBytes, release, privateKey, note = 'Tavrin-Se
   if (!validRelease(release)) throw new Error(`not a release number: ${release}`);
   if (setupBytes.length > MAX_SETUP_BYTES) throw new Error(`the setup is over ${MAX_SETUP_BYTES} bytes`);
   if (setupBytes.length < 2 || setupBytes[0] !== 0x4d || setupBytes[1] !== 0x5a) throw new Error('the setup is not a Windows program');
-  const key = createPrivateKey(privateKey);
+  const key = privateKey?.type === 'private' ? privateKey : createPrivateKey(privateKey);
   if (key.asymmetricKeyType !== 'ec' || key.asymmetricKeyDetails?.namedCurve !== 'prime256v1')
     throw new Error('the key is not an ECDSA P-256 private key');
   const digest = createHash('sha256').update(setupBytes).digest('hex');
