@@ -79,9 +79,17 @@ std::string lowerHex(const uint8_t* data, size_t size) {
 }
 
 std::string versionFromParts(unsigned major, unsigned minor, unsigned build, unsigned revision) {
-  std::string v = std::to_string(major) + "." + std::to_string(minor);
-  if (build || revision) v += "." + std::to_string(build);
-  if (revision) v += "." + std::to_string(revision);
+  std::string v = std::to_string(major);
+  v += '.';
+  v += std::to_string(minor);
+  if (build || revision) {
+    v += '.';
+    v += std::to_string(build);
+  }
+  if (revision) {
+    v += '.';
+    v += std::to_string(revision);
+  }
   return v;
 }
 
