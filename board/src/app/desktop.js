@@ -1,6 +1,8 @@
 // The board's side of the desktop window: the closing function it calls, the update
 // answers, and the PDC typing a clearance asks for once EuroScope has the text.
 import { inDesktopApp, onDesktopMessage, pdcOutcome, pdcSend, postToDesktop } from './channel.js';
+import { hooks } from '../core/hooks.js';
+import { wireUpdate } from './update.js';
 
 // Filled by the live board: its goodbye with the switch-off flag, settled when done.
 const seams = {
@@ -37,6 +39,10 @@ export function wireDesktop({ say } = {}) {
   seams.say = say ?? null;
   window.ostrelExit = ostrelExit;
   if (!inDesktopApp()) return;
+  const update = wireUpdate();
+  seams.updateAnswer ??= update.answer;
+  const before = hooks.topButton;
+  hooks.topButton = id => (id === 'update' ? update.press() : before?.(id));
   onDesktopMessage(text => { if (text.startsWith('update-')) seams.updateAnswer?.(text); });
 }
 
