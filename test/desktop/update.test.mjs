@@ -94,6 +94,32 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in 
     }
   }
 
+  test('against the relay: a wrong password is refused; a newer signed release is saved, checked and started', async () => {
+    writeFileSync(join(wine.drive, 'Tavrin/uninstall.exe'), 'MZ');
+    await startWindow(relay.url + '/ignored');
+    try {
+    assert.equal(await askUpdate('not-the-room-key'), 'update-failed:the server refused the live-board password');
+    assert.equal(ran(), '');
+    // A second request while one runs is ignored: one answer only.
+    const from = view.log.length;
+    assert.equal(await askUpdate(), 'update-started');
+    await page.evaluate(() => window.chrome.webview.postMessage('update-install:again')).catch(() => {});
+    assert.equal(await proc.exited, 0, 'the window closes for the setup');
+    const starts = view.log.slice(from).filter(l => l[0] === 'post' && l[1].startsWith('update-'));
+    assert.equal(starts.length, 1);
+    const saved = join(wine.dataFolder, 'update/Tavrin-Setup.exe');
+    assert.deepEqual(readFileSync(saved), setup);
+    await until('the setup to run', () => ran());
+    const [line] = ran().trim().split('\n');
+    const [command, folder] = line.split('|');
+    assert.match(command, /Tavrin-Setup\.exe"? \/S \/run "\/D=C:\\Tavrin"$/);
+    assert.match(folder, /\\AppData\\Local\\Tavrin\\update\\?$/i);
+    } finally {
+      await stopWindow();
+      rmSync(ranFile(), { force: true });
+    }
+  });
+
   test('every refusal names its reason and starts nothing', async () => {
     const other = generateKeyPairSync('ec', { namedCurve: 'P-256' }).privateKey;
     const good = statementFor('2.5.4', sha(setup), pem);
@@ -124,15 +150,10 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in 
       ['wrong digest', 'the download does not match the signed update. Nothing was installed',
         { info: info(good), file: file(Buffer.concat([setup, Buffer.from([0])])) }],
       ['file over 30 MiB', 'the download is too large', { info: info(statementFor('2.5.4', sha(big), pem)), file: file(big) }],
-      ['a cut-off download', 'the download was cut off', {
-        info: info(good),
-        file: (req, res) => { res.writeHead(200, { 'Content-Length': String(setup.length) }); res.write(setup.subarray(0, 1000)); setTimeout(() => res.destroy(), 200); },
-      }],
       ['no update (204)', 'the server has no update (204)', { info: (req, res) => { res.statusCode = 204; res.end(); } }],
       ['password refused (401)', 'the server refused the live-board password', { info: (req, res) => { res.statusCode = 401; res.end(); } }],
       ['too many (429)', 'the server refused the live-board password', { info: (req, res) => { res.statusCode = 429; res.end(); } }],
       ['file refused (500)', 'the server has no update (500)', { info: info(good), file: (req, res) => { res.statusCode = 500; res.end(); } }],
-      ['no answer in time', 'could not reach the server (no internet?)', { info: () => {} }],
     ];
     const seenKeys = [];
     await startWindow(`http://127.0.0.1:${fake.address().port}/some/path`);
@@ -149,36 +170,35 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in 
       assert.equal(ran(), '', `${name}: nothing was started`);
     }
     assert.ok(seenKeys.every(k => k === settings.LIVE_KEY));
-    // The server gone: nothing listens on its port any more.
-    fake.closeAllConnections();
-    await new Promise(ok => fake.close(ok));
-    assert.equal(await askUpdate(), 'update-failed:could not reach the server (no internet?)');
-    assert.equal(ran(), '');
     } finally {
       await stopWindow();
     }
   });
 
-  test('against the relay: a wrong password is refused; a newer signed release is saved, checked and started', async () => {
+
+  test('a cut-off download, a server that never answers, and a server gone', async () => {
+    const good = statementFor('2.5.4', sha(setup), pem);
+    const info = body => (req, res) => { res.setHeader('Content-Type', 'text/plain'); res.end(body); };
     writeFileSync(join(wine.drive, 'Tavrin/uninstall.exe'), 'MZ');
-    await startWindow(relay.url + '/ignored');
+    const cases = [
+      ['a cut-off download', 'the download was cut off', {
+        info: info(good),
+        file: (req, res) => { res.writeHead(200, { 'Content-Length': String(setup.length) }); res.write(setup.subarray(0, 1000)); setTimeout(() => res.destroy(), 200); },
+      }],
+      ['no answer in time', 'could not reach the server (no internet?)', { info: () => {} }],
+    ];
+    await startWindow(`http://127.0.0.1:${fake.address().port}`);
     try {
-    assert.equal(await askUpdate('not-the-room-key'), 'update-failed:the server refused the live-board password');
+      for (const [name, reason, steps] of cases) {
+        script = steps;
+        assert.equal(await askUpdate(), 'update-failed:' + reason, name);
+        assert.equal(ran(), '', `${name}: nothing was started`);
+      }
+    // The server gone: nothing listens on its port any more.
+    fake.closeAllConnections();
+    await new Promise(ok => fake.close(ok));
+    assert.equal(await askUpdate(), 'update-failed:could not reach the server (no internet?)');
     assert.equal(ran(), '');
-    // A second request while one runs is ignored: one answer only.
-    const from = view.log.length;
-    assert.equal(await askUpdate(), 'update-started');
-    await page.evaluate(() => window.chrome.webview.postMessage('update-install:again')).catch(() => {});
-    assert.equal(await proc.exited, 0, 'the window closes for the setup');
-    const starts = view.log.slice(from).filter(l => l[0] === 'post' && l[1].startsWith('update-'));
-    assert.equal(starts.length, 1);
-    const saved = join(wine.dataFolder, 'update/Tavrin-Setup.exe');
-    assert.deepEqual(readFileSync(saved), setup);
-    await until('the setup to run', () => ran());
-    const [line] = ran().trim().split('\n');
-    const [command, folder] = line.split('|');
-    assert.match(command, /Tavrin-Setup\.exe"? \/S \/run "\/D=C:\\Tavrin"$/);
-    assert.match(folder, /\\AppData\\Local\\Tavrin\\update\\?$/i);
     } finally {
       await stopWindow();
     }
