@@ -38,6 +38,7 @@ export async function typePdcInEuroScope(code, callsign) {
 export function wireDesktop({ say } = {}) {
   seams.say = say ?? null;
   window.ostrelExit = ostrelExit;
+  hooks.desktopPdc = (code, callsign) => (inDesktopApp() ? typePdcInEuroScope(code, callsign) : Promise.resolve('none'));
   if (!inDesktopApp()) return;
   const update = wireUpdate();
   seams.updateAnswer ??= update.answer;

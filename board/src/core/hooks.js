@@ -5,8 +5,8 @@ import { status } from './status.js';
 import { SETTINGS } from './settings.js';
 
 // The concerns that fill seams.
-const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'help', 'menu',
-  'feed', 'weather', 'page'];
+const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'pdc', 'help',
+  'menu', 'feed', 'weather', 'app', 'page'];
 // 'page' seams default to the browser's own (fetch, clock, timers, the bridge token).
 
 // An unfilled button seam: the press says why nothing happens.
@@ -60,8 +60,11 @@ const SEAMS = {
   livePublish: ['live', none],
   liveLeave: ['live', none],
   liveRestart: ['live', none],
-  // Whether the live board makes this board view only (second on a position, not linked).
-  liveViewOnly: ['live', () => false],
+  // The live board's state as positions read it: {on, connected, ready, readyAt, peers}, or
+  // null while there is none; queue one live board value (name, value, age, always), null
+  // until the live board fills it (positions records what it would queue).
+  syncState: ['live', () => null],
+  livePut: ['live', null],
   // Whether a runway setting is held by the live board against EuroScope's active runways.
   rwyHeld: ['live', () => false],
   // Whether the live board is on; publish what EuroScope changed on linked strips (`before`: strip
@@ -71,8 +74,18 @@ const SEAMS = {
   shareCfg: ['live', none],
   // SETUP changed the layout.
   layoutChanged: ['positions', none],
-  // The bays this position handed to a relief on a break.
+  // Forget the two-controllers records (every reset of the live board connection); redraw the
+  // bay owners (whenever the LIVE indicator is shown).
+  liveForget: ['positions', none],
+  showOwners: ['positions', none],
+  // The bays this position handed to a relief on a break; hand every bay this controller keeps
+  // over (a held bay's tag tapped); look for positions that came online; show the break button.
   brkBays: ['handover', () => []],
+  offerHandover: ['handover', absent('Handing bays over')],
+  handoverCheck: ['handover', none],
+  showBreak: ['handover', none],
+  // Refresh the PDC bay after the owners are drawn.
+  refreshPdc: ['pdc', none],
 
   // Safety aids: wake timer rules of a move, whether a strip's wake timer runs, wake interval
   // owed and its text; runway traffic; the hold-short phrase and map; the 500 ms repaint.
@@ -90,14 +103,18 @@ const SEAMS = {
   // (`done` gets the stand, "" for none; false when the airport has no map).
   wakeStart: ['safety', none],
   openGateMap: ['safety', () => false],
+  // A strip's wake category as its type and CAT give it: { cat: "J" | "H" | "M" | "L" | "", name }.
+  wakeNote: ['safety', () => ({ cat: '', name: '' })],
 
   // Flow: a flow time needed before the strip may move on; its pad; the strip's pill.
   flowHeld: ['flow', () => false],
   flowStop: ['flow', none],
   openFlowPad: ['flow', absent('The flow request pad')],
   flowPill: ['flow', () => ''],
+  // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
+  flowButton: ['flow', () => null],
 
-  // Editor and quick pickers.
+  // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],
   openPick: ['editor', absent('The quick picker')],
   closePick: ['editor', none],
@@ -112,12 +129,18 @@ const SEAMS = {
   isFmp: ['menu', () => false],
   startLater: ['menu', none],
 
-  // VATSIM feed: make the next check due now; take a feed file in.
+  // VATSIM feed: make the next check due now; take a feed file in; the callsigns of the
+  // controllers the last feed file lists, who is online while the board is not linked.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // Weather: refresh the altimeter; the board airport's ATIS letter in a VATSIM feed ("" for none).
+  feedControllers: ['feed', () => []],
+  // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
-  atisFrom: ['weather', () => ''],
+  atisFrom: ['weather', none],
+
+  // Desktop window: have it type .pdc and Enter in EuroScope and say how it went (PDC code and
+  // callsign); resolves 'none' outside the desktop window, else its answer.
+  desktopPdc: ['app', () => Promise.resolve('none')],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {
@@ -171,7 +194,7 @@ export function anyBusy() {
 
 // Drawers run by render(), by their place in the order (lower first, then as registered):
 // bay lists 10, top bar 20, altimeter 30, TMU boxes 40, EuroScope readout 50, live board
-// readout 55, bay owners 58, layout 60, PDC bay 70, wake and runway marks 80, TMU board 90,
+// readout 55, bay owners and layout 58, PDC bay 70, wake and runway marks 80, TMU board 90,
 // the editor's FLOW box 100.
 const drawers = [];
 export function addDrawer(fn, place = 50) {

@@ -8,7 +8,7 @@ import { LOCAL_HOME } from '../bays/bays.js';
 import { drop } from '../bays/flow.js';
 import { NOTED } from '../core/pipeline.js';
 import { posOf } from '../live/positions.js';
-import { rwyAuthority } from '../setup/runways.js';
+import { rwyAuthority } from '../live/runways.js';
 import { depFreq } from '../regional/freq.js';
 import { nm } from '../regional/geo.js';
 import { APT } from '../regional/data/procs.js';

@@ -12,7 +12,7 @@ import { readKey, writeKey, LAYOUT_KEY, OSK_KEY } from '../core/storage.js';
 import { loadSample } from '../core/sample.js';
 import { esc } from '../core/util.js';
 import { OTHER, inTable, fillFor, positionSquawks, positionLabel, readSetup } from './form.js';
-import { rwyAuthority, rwyRefuse } from './runways.js';
+import { rwyAuthority, rwyRefuse } from '../live/runways.js';
 
 const opt = (value, label, chosen) => `<option value="${esc(value)}"${value === chosen ? ' selected' : ''}>${esc(label)}</option>`;
 const text = (id, label, value, extra = '') =>

@@ -5,15 +5,12 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'liveViewOnly', 'rwyHeld', 'liveOn', 'syncFromES', 'shareCfg',
-  'layoutChanged',
-  'brkBays',
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
-  'openEditor', 'openPick', 'closePick',
+  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
+  'shareCfg',
+  'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
+  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
-  'ingestFeed',
-  'altimeter', 'atisFrom',
 ];
 
 let browser;
@@ -37,7 +34,8 @@ test('a strip button whose concern is not built says so when pressed', async () 
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
-  assert.equal(await page.textContent('#status'), 'The flight editor is not available on this board.');
+  await page.click('#editor [data-ed="flow"]');
+  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
   assert.match(await page.getAttribute('#status', 'class'), /err/);
   await context.close();
 });

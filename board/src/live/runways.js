@@ -1,7 +1,8 @@
-// Who may change the runways in use and the runway surface condition.
+// Who may change the runways in use and the runway surface condition, and the top bar's locks.
 import { state } from '../core/state.js';
 import { status } from '../core/status.js';
-import { myPos, onlinePositions, viewOnly } from '../live/positions.js';
+import { myPos, onlinePositions } from './positions.js';
+import { viewOnly } from './view.js';
 
 const towerOnline = (online, icao) => online.find(p => p.type === 'TWR' && p.icao === icao) ?? null;
 
@@ -24,4 +25,19 @@ export function rwyRefuse(what, online = onlinePositions()) {
     ? `Only ${icao} TWR can change the ${what} (${twr.cs} is online). You are ${who}.`
     : `Only ${icao} TWR can change the ${what}, or GND while TWR is offline. You are ${who}.`, true);
   return false;
+}
+
+const RWY_CELLS = [['tb-arrRwy', 'Arrival runway: '], ['tb-depRwy', 'Departure runway: ']];
+
+// Marks the ARR and DEP cells and the RSC box locked when this board may not change them.
+export function showRwyLock(online = onlinePositions()) {
+  if (typeof document === 'undefined') return;
+  const may = rwyAuthority(online);
+  for (const [id, lead] of RWY_CELLS) {
+    const el = document.getElementById(id);
+    if (!el) continue;
+    el.classList.toggle('locked', !may);
+    el.title = lead + (may ? 'click to change' : 'TWR changes it (GND while TWR is offline)');
+  }
+  document.getElementById('tb-rsc')?.classList.toggle('locked', !may);
 }

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../src/core/state.js';
 import { said } from '../../../src/core/status.js';
-import { rwyAuthority, rwyRefuse } from '../../../src/setup/runways.js';
+import { rwyAuthority, rwyRefuse } from '../../../src/live/runways.js';
 
 function as(login, others, icao = 'CYWG', position = 'TWR') {
   state.cfg.icao = icao;
