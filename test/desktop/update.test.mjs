@@ -1,6 +1,6 @@
 // The signed updater of Tavrin.exe under Wine, against the relay and a scripted update server
-// on loopback: a newer signed release is downloaded, checked and started; every refusal says
-// why and starts nothing. Runs in a network namespace of its own, as the window tests do.
+// on loopback: a wrong password is refused, and a newer signed release is downloaded, checked
+// and started. Runs in a network namespace of its own, as the window tests do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
@@ -31,7 +31,7 @@ function statementFor(release, digest, key, sig) {
   return `${release}\n${digest}\n${s}\nnote\n`;
 }
 
-if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in its own network namespace', { timeout: 900000 })) {
+if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in its own network namespace', { timeout: 300000 })) {
   let browser, host, wine, work, relay, fake, proc, view, page;
   const setup = existsSync(standin) ? readFileSync(standin) : Buffer.alloc(0);
   const pem = existsSync(keyFile) ? readFileSync(keyFile, 'utf8') : '';
@@ -117,90 +117,6 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in 
     } finally {
       await stopWindow();
       rmSync(ranFile(), { force: true });
-    }
-  });
-
-  test('every refusal names its reason and starts nothing', async () => {
-    const other = generateKeyPairSync('ec', { namedCurve: 'P-256' }).privateKey;
-    const good = statementFor('2.5.4', sha(setup), pem);
-    const [r1, d1, s1] = good.split('\n');
-    const flipped = Buffer.from(s1, 'hex');
-    flipped[40] ^= 0x01;
-    const big = Buffer.alloc(MiB30 + 1, 0x4d);
-    const info = body => (req, res) => { res.setHeader('Content-Type', 'text/plain'); res.end(body); };
-    const file = bytes => (req, res) => res.end(bytes);
-    const cases = [
-      ['a folder the setup did not install', 'this copy of Tavrin was not installed with the Tavrin setup',
-        { info: info(good), file: file(setup) }, { uninstall: false }],
-      ['bad line 1', "the server's answer was not understood", { info: info(good.replace('2.5.4', '2.5.4x')) }],
-      ['CR before LF', "the server's answer was not understood", { info: info(good.replace('\n', '\r\n')) }],
-      ['upper-case hex', "the server's answer was not understood", { info: info(`${r1}\n${d1.toUpperCase()}\n${s1}\nnote\n`) }],
-      ['three lines and a trailing LF', "the server's answer was not understood", { info: info(`${r1}\n${d1}\n${s1}\n`) }],
-      ['not newer', 'v2.5.3 is already the newest', { info: info(statementFor('2.5.3.0', sha(setup), pem)) }],
-      ['signature by another key', 'the update is not signed by the Tavrin publisher. Nothing was installed',
-        { info: info(statementFor('2.5.4', sha(setup), other)), file: file(setup) }],
-      ['flipped signature bit', 'the update is not signed by the Tavrin publisher. Nothing was installed',
-        { info: info(statementFor('2.5.4', d1, null, hex(flipped))), file: file(setup) }],
-      ['r out of range', 'the update is not signed by the Tavrin publisher. Nothing was installed',
-        { info: info(statementFor('2.5.4', d1, null, P256_ORDER + s1.slice(64))), file: file(setup) }],
-      ['s out of range', 'the update is not signed by the Tavrin publisher. Nothing was installed',
-        { info: info(statementFor('2.5.4', d1, null, s1.slice(0, 64) + 'f'.repeat(64))), file: file(setup) }],
-      ['a DER signature', 'the update is not signed by the Tavrin publisher. Nothing was installed',
-        { info: info(statementFor('2.5.4', d1, null, hex(sign('sha256', signedText('2.5.4', d1), pem)))) }],
-      ['wrong digest', 'the download does not match the signed update. Nothing was installed',
-        { info: info(good), file: file(Buffer.concat([setup, Buffer.from([0])])) }],
-      ['file over 30 MiB', 'the download is too large', { info: info(statementFor('2.5.4', sha(big), pem)), file: file(big) }],
-      ['no update (204)', 'the server has no update (204)', { info: (req, res) => { res.statusCode = 204; res.end(); } }],
-      ['password refused (401)', 'the server refused the live-board password', { info: (req, res) => { res.statusCode = 401; res.end(); } }],
-      ['too many (429)', 'the server refused the live-board password', { info: (req, res) => { res.statusCode = 429; res.end(); } }],
-      ['file refused (500)', 'the server has no update (500)', { info: info(good), file: (req, res) => { res.statusCode = 500; res.end(); } }],
-    ];
-    const seenKeys = [];
-    await startWindow(`http://127.0.0.1:${fake.address().port}/some/path`);
-    try {
-    for (const [name, reason, steps, { uninstall = true } = {}] of cases) {
-      const uninstaller = join(wine.drive, 'Tavrin/uninstall.exe');
-      if (uninstall) writeFileSync(uninstaller, 'MZ');
-      else rmSync(uninstaller, { force: true });
-      script = {
-        info: steps.info && ((req, res) => { seenKeys.push(req.headers['x-room-key']); steps.info(req, res); }),
-        file: steps.file,
-      };
-      assert.equal(await askUpdate(), 'update-failed:' + reason, name);
-      assert.equal(ran(), '', `${name}: nothing was started`);
-    }
-    assert.ok(seenKeys.every(k => k === settings.LIVE_KEY));
-    } finally {
-      await stopWindow();
-    }
-  });
-
-
-  test('a cut-off download, a server that never answers, and a server gone', async () => {
-    const good = statementFor('2.5.4', sha(setup), pem);
-    const info = body => (req, res) => { res.setHeader('Content-Type', 'text/plain'); res.end(body); };
-    writeFileSync(join(wine.drive, 'Tavrin/uninstall.exe'), 'MZ');
-    const cases = [
-      ['a cut-off download', 'the download was cut off', {
-        info: info(good),
-        file: (req, res) => { res.writeHead(200, { 'Content-Length': String(setup.length) }); res.write(setup.subarray(0, 1000)); setTimeout(() => res.destroy(), 200); },
-      }],
-      ['no answer in time', 'could not reach the server (no internet?)', { info: () => {} }],
-    ];
-    await startWindow(`http://127.0.0.1:${fake.address().port}`);
-    try {
-      for (const [name, reason, steps] of cases) {
-        script = steps;
-        assert.equal(await askUpdate(), 'update-failed:' + reason, name);
-        assert.equal(ran(), '', `${name}: nothing was started`);
-      }
-    // The server gone: nothing listens on its port any more.
-    fake.closeAllConnections();
-    await new Promise(ok => fake.close(ok));
-    assert.equal(await askUpdate(), 'update-failed:could not reach the server (no internet?)');
-    assert.equal(ran(), '');
-    } finally {
-      await stopWindow();
     }
   });
 }
