@@ -2,6 +2,7 @@
 #include "App.h"
 #include "BoardAddress.h"
 #include "Messages.h"
+#include "Updater.h"
 
 namespace desktop {
 
@@ -19,10 +20,11 @@ void onBoardMessage(const std::wstring& source, const std::wstring& text) {
       postToBoard(L"update-failed:no live-board password");
       return;
     case BoardRequest::UpdateInstall:
-      // The updater starts here (its thread takes r.value); until it is built nothing starts.
-      if (app().updateBusy.exchange(true)) return;
-      app().updateBusy.exchange(false);
-      postToBoard(L"update-failed:could not start");
+      if (app().updateBusy.exchange(true)) return;  // one update at a time; a second request is ignored
+      if (!startUpdate(r.value)) {
+        app().updateBusy.exchange(false);
+        postToBoard(L"update-failed:could not start");
+      }
       return;
     case BoardRequest::None:
       return;

@@ -128,10 +128,11 @@ LRESULT CALLBACK windowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case kUpdateResult: {
       // The updater's text; this thread owns it from here.
       wchar_t* text = reinterpret_cast<wchar_t*>(lParam);
-      app().updateBusy.exchange(false);
-      if (text) {
-        std::wstring t = text;
-        delete[] text;
+      std::wstring t = text ? text : L"";
+      delete[] text;
+      // Once a setup runs the window only closes: no second update may start meanwhile.
+      if (t != L"update-started") app().updateBusy.exchange(false);
+      if (!t.empty()) {
         postToBoard(t);
         if (t == L"update-started") PostMessageW(w, WM_CLOSE, 0, 0);
       }

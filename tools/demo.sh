@@ -20,7 +20,13 @@ pids+=($!)
 # The relay (live board server) on the address the dev settings give, its store kept in
 # build/relay-data across demos.
 settings=$(node tools/settings.mjs) || exit 1
-build/host/relay/tavrin-relay --settings "$settings" --data build/relay-data &
+# It serves the current setup signed with the dev update key, as a published update.
+update_dir=()
+if [ -f build/win32/setup/Tavrin-Setup.exe ] && [ -f "$(dirname "$settings")/dev-update-key.pem" ]; then
+  tools/sign-release build/win32/setup/Tavrin-Setup.exe "$(cat VERSION)" "$(dirname "$settings")/dev-update-key.pem" \
+    --out build/release --settings "$settings" && update_dir=(--update-dir build/release)
+fi
+build/host/relay/tavrin-relay --settings "$settings" --data build/relay-data "${update_dir[@]}" &
 pids+=($!)
 relay_url=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).LIVE_URL)' "$settings")
 
@@ -42,7 +48,8 @@ demo: started
   - at the simulator's console type .tavrin (opens the board), .tavrin status,
     .tavrin readonly on / off; the simulator's control interface is http://127.0.0.1:17860/
   - the bare board document at http://127.0.0.1:17853/ (or open build/board/Tavrin.html)
-  - the relay (live board server) at $relay_url/sync, its store in build/relay-data
+  - the relay (live board server) at $relay_url/sync, its store in build/relay-data, and
+    the dev-signed current setup at $relay_url/update/info and /update/file (build/release)
 Ctrl+C stops the demo.
 MSG
 wait

@@ -95,6 +95,10 @@ Config loadConfig(const std::string &path) {
     if (!v.is_string() || (v != "full" && v != "normal")) bad(path, "RELAY_DISK_SYNC must be \"full\" or \"normal\"");
     c.syncFull = v == "full";
   }
+  if (s.contains("RELAY_UPDATE_DIR")) {
+    if (!s["RELAY_UPDATE_DIR"].is_string()) bad(path, "RELAY_UPDATE_DIR must be a folder");
+    c.updateDir = s["RELAY_UPDATE_DIR"].get<std::string>();
+  }
   number(s, path, "RELAY_MAX_BODY_KB", c.maxBody, 16, 65536, 1024);
   number(s, path, "RELAY_MAX_REPLY_KB", c.maxReply, 64, 65536, 1024);
   number(s, path, "RELAY_MAX_VALUES", c.maxValues, 1, 1e7);

@@ -31,6 +31,7 @@ struct Config {
   int64_t shedMs = 2000;
   int64_t waitMs = 500;
   bool syncFull = true;        // every commit flushed to the disk, not only handed to the system
+  std::string updateDir;       // the signed release folder; empty: no update offered
 };
 
 // Reads the file; a missing or invalid key is an error with its name.

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include <sys/socket.h>
 
 #include "Access.h"
+#include "tavrin/update.h"
 
 namespace relay {
 namespace {
@@ -82,7 +87,8 @@ Server::Server(const Config &config, Relay &relay)
     sync(req, res, read);
   });
   http_.Get("/sync", [](const Request &, Response &res) { text(res, 405, "use POST"); });
-  // The update endpoints (/update/info, /update/file) join the routes here.
+  http_.Post("/update/info", [this](const Request &req, Response &res) { updateInfo(req, res); });
+  http_.Post("/update/file", [this](const Request &req, Response &res) { updateFile(req, res); });
 }
 
 std::string Server::clientAddress(const Request &req) const {
@@ -152,6 +158,60 @@ void Server::sync(const Request &req, Response &res, const httplib::ContentReade
   } else {
     text(res, answer.status, answer.body);
   }
+}
+
+namespace {
+
+// A whole file, or nothing when it cannot be read or is over `limit` bytes.
+std::optional<std::string> readWhole(const std::filesystem::path &path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > limit) return std::nullopt;
+  }
+  return bytes;
+}
+
+const size_t kMaxSetupBytes = 31457280;
+
+}  // namespace
+
+bool Server::updateAllowed(const Request &req, Response &res) {
+  if (req.has_header("Origin") && !origins_.allows(req.get_header_value("Origin"))) {
+    text(res, 403, "bad origin");
+    return false;
+  }
+  if (!rate_.take(clientAddress(req), std::chrono::steady_clock::now())) {
+    text(res, 429, "too many requests from this address; slow down");
+    return false;
+  }
+  if (!keyMatches(req.get_header_value("X-Room-Key"), config_.key)) {
+    text(res, 401, "wrong room key");
+    return false;
+  }
+  return true;
+}
+
+void Server::updateInfo(const Request &req, Response &res) {
+  if (!updateAllowed(req, res)) return;
+  // Only a statement of the right shape is offered; a missing or broken one means none.
+  if (config_.updateDir.empty()) return void(res.status = 204);
+  auto statement = readWhole(std::filesystem::path(config_.updateDir) / "update-info.txt", 4096);
+  if (!statement || !tavrin::parseUpdateStatement(*statement)) return void(res.status = 204);
+  res.status = 200;
+  res.set_content(*statement, "text/plain; charset=utf-8");
+}
+
+void Server::updateFile(const Request &req, Response &res) {
+  if (!updateAllowed(req, res)) return;
+  auto setup = config_.updateDir.empty() ? std::nullopt
+                                         : readWhole(std::filesystem::path(config_.updateDir) / "Tavrin-Setup.exe", kMaxSetupBytes);
+  if (!setup) return text(res, 404, "no update");
+  res.status = 200;
+  res.set_content(std::move(*setup), "application/octet-stream");
 }
 
 void HttpServer::widenBacklog() { ::listen(svr_sock_, 1024); }

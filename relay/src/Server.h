@@ -30,6 +30,10 @@ class Server {
  private:
   void sync(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read);
   std::string clientAddress(const httplib::Request &req) const;
+  // The checks both update endpoints share; false when `res` already holds the refusal.
+  bool updateAllowed(const httplib::Request &req, httplib::Response &res);
+  void updateInfo(const httplib::Request &req, httplib::Response &res);
+  void updateFile(const httplib::Request &req, httplib::Response &res);
 
   const Config &config_;
   Relay &relay_;

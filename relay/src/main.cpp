@@ -1,5 +1,5 @@
 // The relay: the live board server.
-//   tavrin-relay [--settings FILE] [--data DIR] [--port N]
+//   tavrin-relay [--settings FILE] [--data DIR] [--port N] [--update-dir DIR]
 //   tavrin-relay pass ID DAYS [--settings FILE]   prints a sign-in pass for ID
 #include <signal.h>
 
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--settings" || a == "--data" || a == "--port") {
+    if (a == "--settings" || a == "--data" || a == "--port" || a == "--update-dir") {
       if (i + 1 >= argc) fail(a + " needs a value");
       opts[a.substr(2)] = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
@@ -78,6 +78,7 @@ int main(int argc, char **argv) {
     if (*end || opts["port"].empty() || p < 0 || p > 65535) fail("not a port: " + opts["port"]);
     config.port = static_cast<int>(p);
   }
+  if (opts.count("update-dir")) config.updateDir = opts["update-dir"];
   std::string data = opts.count("data") ? opts["data"] : root + "/build/relay-data";
 
   // Signals are taken by one thread; every other thread starts with them blocked.

@@ -2,6 +2,7 @@
 // answers, and the PDC typing a clearance asks for once EuroScope has the text.
 import { inDesktopApp, onDesktopMessage, pdcOutcome, pdcSend, postToDesktop } from './channel.js';
 import { hooks } from '../core/hooks.js';
+import { wireUpdate } from './update.js';
 
 // Filled by the live board: its goodbye with the switch-off flag, settled when done.
 const seams = {
@@ -39,6 +40,10 @@ export function wireDesktop({ say } = {}) {
   window.ostrelExit = ostrelExit;
   hooks.desktopPdc = (code, callsign) => (inDesktopApp() ? typePdcInEuroScope(code, callsign) : Promise.resolve('none'));
   if (!inDesktopApp()) return;
+  const update = wireUpdate();
+  seams.updateAnswer ??= update.answer;
+  const before = hooks.topButton;
+  hooks.topButton = id => (id === 'update' ? update.press() : before?.(id));
   onDesktopMessage(text => { if (text.startsWith('update-')) seams.updateAnswer?.(text); });
 }
 
