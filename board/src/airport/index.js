@@ -4,6 +4,7 @@ import { hooks, addDrawer } from '../core/hooks.js';
 import { state } from '../core/state.js';
 import { wx, fetchAlt, showAlt, atisFrom } from './weather.js';
 import { vatisConnect } from './vatis.js';
+import { vacsCheck, wireVacs } from './vacs.js';
 import { showOps } from './ops.js';
 import { closeOpsPick } from './opspick.js';
 
@@ -20,4 +21,7 @@ export function wireAirport() {
   }, 30);
   setInterval(showOps, OPS_MS);
   vatisConnect();
+  // The TMU's redraw connects or closes the vacs link.
+  addDrawer(vacsCheck, 40);
+  wireVacs();
 }

@@ -11,6 +11,7 @@ import { handleES, es } from '../../src/link/client.js';
 import { codesInUse } from '../../src/regional/squawk.js';
 import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
+import * as vacsLink from '../../src/airport/vacs.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -42,4 +43,5 @@ probe.codesInUse = () => [...codesInUse()];
 probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
+probe.vacs = vacsLink;
 window.__probe = probe;
