@@ -5,12 +5,14 @@ import { state } from '../core/state.js';
 import { wx, fetchAlt, showAlt, atisFrom } from './weather.js';
 import { vatisConnect } from './vatis.js';
 import { vacsCheck, wireVacs } from './vacs.js';
+import { wireFlow } from './flow.js';
 import { showOps } from './ops.js';
 import { closeOpsPick } from './opspick.js';
 
 const OPS_MS = 60000;
 
 export function wireAirport() {
+  wireFlow();
   hooks.altimeter = () => fetchAlt();
   hooks.atisFrom = feed => atisFrom(feed);
   // A redraw shows the values; after an airport change it reads the METARs anew.

@@ -9,7 +9,6 @@ const STILL_UNFILLED = [
   'shareCfg',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'refreshPdc',
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
