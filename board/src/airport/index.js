@@ -6,6 +6,7 @@ import { wx, fetchAlt, showAlt, atisFrom } from './weather.js';
 import { vatisConnect } from './vatis.js';
 import { vacsCheck, wireVacs } from './vacs.js';
 import { wireFlow } from './flow.js';
+import { wireTmu } from './tmu.js';
 import { showOps } from './ops.js';
 import { closeOpsPick } from './opspick.js';
 
@@ -13,6 +14,7 @@ const OPS_MS = 60000;
 
 export function wireAirport() {
   wireFlow();
+  wireTmu();
   hooks.altimeter = () => fetchAlt();
   hooks.atisFrom = feed => atisFrom(feed);
   // A redraw shows the values; after an airport change it reads the METARs anew.

@@ -2,7 +2,8 @@
 // ignored, the stand-in found again after a restart, the settings' port check.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/browser.mjs';
+import { join } from 'node:path';
+import { launch, openBoard, ready, buildProbe, probeUrl, root } from '../support/browser.mjs';
 import { startVacs } from '../../../test/fakes/vacs.mjs';
 
 let browser;
@@ -49,6 +50,7 @@ test('a call shows with its caller, a priority call is marked, answered and ende
     { text: 'INCOMING CALL WPG_CTR CZWG_CTR · CID 1234567', prio: false },
     { text: 'PRIORITY CALL CYWG_TWR CID 999', prio: true },
   ]);
+  await page.locator('#hotline').screenshot({ path: join(root, 'board', 'test', 'screens', 'vacs-hotline.png') });
   for (const junk of ['not json', '{"type":"event"}', '{"type":"event","name":"signaling:call-invitation","payload":{"source":{}}}',
     '{"type":"event","name":"signaling:call-end","payload":{"x":1}}', '[1,2]', 'null', '{"type":"what"}']) v.raw(junk);
   v.answer('c2');

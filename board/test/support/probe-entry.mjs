@@ -12,6 +12,7 @@ import { codesInUse } from '../../src/regional/squawk.js';
 import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
 import * as vacsLink from '../../src/airport/vacs.js';
+import * as tmu from '../../src/airport/tmu.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -44,4 +45,5 @@ probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
 probe.vacs = vacsLink;
+probe.tmu = tmu;
 window.__probe = probe;
