@@ -31,6 +31,8 @@ test('a departure to a flow airport stays in GEN-CL until a flow time is asked; 
   await page.click('.dlg-cancel');
   await page.click('#bay-cl .strip[data-id="F1"] [data-act="next"]');
   assert.equal(await page.evaluate(() => document.getElementById('dlg').open), true);
+  assert.equal(await page.evaluate(() => window.__probe.said.at(-1)?.text), 'ACA123: CYYZ needs a flow time. Request one from FMP before push/start.');
+  assert.equal(await page.evaluate(() => window.__probe.said.filter(m => m.text.includes('needs a flow time. Request')).length), 2);
   assert.equal(await page.evaluate(() => window.__probe.state.strips.find(s => s.id === 'F1').bay), 'cl');
 
   for (const bad of ['', '12', '2400', '1460']) {

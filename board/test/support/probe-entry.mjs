@@ -13,6 +13,7 @@ import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
 import * as vacsLink from '../../src/airport/vacs.js';
 import * as tmu from '../../src/airport/tmu.js';
+import { said } from '../../src/core/status.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [] };
@@ -46,4 +47,5 @@ probe.ingestES = ingestES;
 probe.save = save;
 probe.vacs = vacsLink;
 probe.tmu = tmu;
+probe.said = said;
 window.__probe = probe;
