@@ -17,6 +17,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireEditor } from './editor/index.js';
 import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
@@ -52,6 +53,7 @@ function start() {
   hooks.airports = AIRPORTS;
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
+  wireEditor();
   wireSafety();
   wireFeed();
   wireAirport();

@@ -7,7 +7,7 @@ import { dialog } from '../core/dialog.js';
 import { status } from '../core/status.js';
 import { esc } from '../core/util.js';
 import { viewOnly, observerSays } from '../live/positions.js';
-import { flowHeldRule, flowStopText, flowBox, flowOk, flowRequest, flowApprove, FLOW_WARN } from './flowrules.js';
+import { flowHeldRule, flowStopText, flowBox, flowOk, flowRequest, flowApprove, FLOW_WARN, editorFlow } from './flowrules.js';
 
 const stripOf = x => (typeof x === 'string' ? state.strips.find(s => s.id === x) : x);
 
@@ -70,4 +70,5 @@ export function wireFlow() {
   };
   hooks.flowPill = flowPill;
   hooks.openFlowPad = openFlowPad;
+  hooks.flowButton = s => editorFlow(s, state.cfg.ops);
 }

@@ -45,6 +45,17 @@ export function flowBox(s, ops) {
   return { text: 'FLOW', cls: '', tip: 'Request a flow time from FMP' };
 }
 
+// The flight editor's FLOW button: {text, red, tip}, or null when nothing is asked or needed.
+export function editorFlow(s, ops) {
+  const d = s.d;
+  if (s.kind !== 'dep') return null;
+  if (d.fls === 'req') return { text: `RQ ${d.flrq}`, red: true, tip: `Flow time ${d.flrq} requested: waiting for FMP. Tap to change` };
+  if (d.fls === 'sent') return { text: `SNT ${d.flrq}`, red: false, tip: `Flow time ${d.flrq}: FMP has sent the request. Tap to change` };
+  if (d.flow) return { text: d.flow, red: false, tip: `Approved flow time ${d.flow}. Tap to ask for a new one` };
+  if (flowNeeded(s, ops)) return { text: 'REQD', red: true, tip: 'Request a flow time from FMP' };
+  return null;
+}
+
 // The fields a confirmed pad writes: a station's request, or the FMP's approval.
 export function flowRequest(s, time) {
   return { d: { flrq: time, fls: 'req', flow: '' }, fl: { fnew: false } };

@@ -8,8 +8,6 @@ const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
   'shareCfg',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
-  'refreshPdc',
-  'openEditor', 'openPick', 'closePick',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater',
 ];
@@ -35,7 +33,8 @@ test('a strip button whose concern is not built says so when pressed', async () 
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
-  assert.equal(await page.textContent('#status'), 'The flight editor is not available on this board.');
+  await page.click('#editor [data-ed="flow"]');
+  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
   assert.match(await page.getAttribute('#status', 'class'), /err/);
   await context.close();
 });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { isFmpLogin, flowOk, cleanFlowApts, flowHeldRule, flowBox, flowApprove, flowRequest, apreqActive, apreqFields, apreqMine,
-  apreqOrder, flowStopText } from '../../../src/airport/flowrules.js';
+  apreqOrder, flowStopText, editorFlow } from '../../../src/airport/flowrules.js';
 
 const dep = (bay, d = {}, fl = {}) => ({ kind: 'dep', bay, d: { cs: 'ACA123', dest: 'cyyz', flow: '', fls: '', flrq: '', ...d }, fl: { fnew: false, ...fl } });
 const ops = { fa: 'CYYZ CYUL' };
@@ -78,4 +78,11 @@ test('the new APREQ dialog refuses in order and cleans what it keeps', () => {
   assert.equal(apreqMine({ d: { by: 'WPG_FMP' } }, 'WPG_1_FMP'), false);
   const order = apreqOrder([{ d: { tfrom: '', area: 'A' } }, { d: { tfrom: '1200', area: 'B' } }, { d: { tfrom: '1200', area: 'A' } }]);
   assert.deepEqual(order.map(s => s.d.tfrom + s.d.area), ['1200A', '1200B', 'A']);
+});
+
+test('the flight editor\'s FLOW button', () => {
+  const cases = [[dep('cl', { fls: 'req', flrq: '1420' }), 'RQ 1420', true], [dep('gnd', { fls: 'sent', flrq: '1420' }), 'SNT 1420', false],
+    [dep('gnd', { flow: '1430' }), '1430', false], [dep('cl'), 'REQD', true]];
+  for (const [s, text, red] of cases) assert.deepEqual([editorFlow(s, ops).text, editorFlow(s, ops).red], [text, red], text);
+  assert.equal(editorFlow(dep('cl', { dest: 'CYVR' }), ops), null);
 });
