@@ -29,12 +29,11 @@ test('after start-up only the seams of concerns not yet built are unfilled, from
   }
 });
 
-test('a strip button whose concern is not built says so when pressed', async () => {
+test('the editor\'s FLOW button reaches the flow concern through its seam', async () => {
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
   await page.click('#editor [data-ed="flow"]');
-  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
-  assert.match(await page.getAttribute('#status', 'class'), /err/);
+  assert.match(await page.textContent('#dlg .dlg-head'), /^Flow time request · /);
   await context.close();
 });
