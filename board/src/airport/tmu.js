@@ -64,29 +64,38 @@ function apreqRow(s, now) {
     + `<td class="${by && by === login() ? 'mine' : ''}">${esc(by ? by.replace(/_/g, ' ') : '-')}</td><td>${del}</td></tr>`;
 }
 
+// The inputs are built once and only refilled when not focused, so a redraw never loses typing.
+function skeleton() {
+  const prog = ['AIRPORT', 'PROGRAM', 'SCOPE'].map((ph, i) => `<input id="tmu${i}" maxlength="40" placeholder="${ph}">`).join('');
+  root.innerHTML = `<div class="tmurow"><b>TMU</b>${prog}<span class="tmuclock"></span></div>`
+    + '<div class="tmurow"><span class="flreqd" title="Departures to these airports cannot go to PUSH/START or GROUND until a flow time has been requested"></span>'
+    + '<input id="tmuFa" maxlength="160" placeholder="No airports: type ICAO codes, e.g. CYYZ CYUL">'
+    + '<button type="button" data-fa="aadd" title="Make a NOC APREQ strip (shown to every FMP; only you can delete it)">+ ADD APREQ</button></div>'
+    + '<div class="tmurow vacs-panel"></div><div class="tmubays"></div><div class="tmubay apreq"></div>';
+}
+
 export function renderFmp() {
   if (hidden()) return;
-  const focus = document.activeElement?.id;
+  if (!root.querySelector('#tmuFa')) skeleton();
   const now = hooks.pageNow();
   const apts = flowApts(state.cfg.ops);
-  const val = (id, v) => (focus === id ? document.getElementById(id).value : v);
-  const prog = ['AIRPORT', 'PROGRAM', 'SCOPE'].map((ph, i) => `<input id="tmu${i}" maxlength="40" placeholder="${ph}" value="${esc(val('tmu' + i, state.cfg.tmu[i] ?? ''))}">`).join('');
-  const bays = FLOW_BAYS.map(([bay, name]) => {
+  const fill = (id, v) => {
+    const el = document.getElementById(id);
+    if (el && document.activeElement !== el) el.value = v;
+  };
+  [0, 1, 2].forEach(i => fill('tmu' + i, state.cfg.tmu[i] ?? ''));
+  fill('tmuFa', apts.join(' '));
+  root.querySelector('.tmurow .tmuclock').textContent = utcHHMM(now) + 'Z';
+  root.querySelector('.flreqd').innerHTML = `<span class="dot${apts.length ? ' amber' : ''}"></span>FLOW REQD `
+    + (apts.length ? `${apts.length} AIRPORT${apts.length === 1 ? '' : 'S'}` : 'OFF');
+  root.querySelector('.tmubays').innerHTML = FLOW_BAYS.map(([bay, name]) => {
     const list = dep().filter(s => s.d.fls === bay);
     return `<div class="tmubay" data-fbay="${bay}"><h3>${name} <span class="n">${list.length}</span></h3><table><tr><th>FLIGHT</th><th>DEST</th><th>ETD</th>`
       + `<th>BAY</th><th>REQ</th><th>APPR</th><th></th></tr>${list.map(s => flowRow(s, bay)).join('')}</table></div>`;
   }).join('');
   const aps = apreqOrder(state.strips.filter(s => s.bay === APREQ_BAY));
-  root.innerHTML = `<div class="tmurow"><b>TMU</b>${prog}<span class="tmuclock">${utcHHMM(now)}Z</span></div>`
-    + `<div class="tmurow"><span class="flreqd" title="Departures to these airports cannot go to PUSH/START or GROUND until a flow time has been requested">`
-    + `<span class="dot${apts.length ? ' amber' : ''}"></span>FLOW REQD ${apts.length ? `${apts.length} AIRPORT${apts.length === 1 ? '' : 'S'}` : 'OFF'}</span>`
-    + `<input id="tmuFa" maxlength="160" placeholder="No airports: type ICAO codes, e.g. CYYZ CYUL" value="${esc(val('tmuFa', apts.join(' ')))}">`
-    + `<button type="button" data-fa="aadd" title="Make a NOC APREQ strip (shown to every FMP; only you can delete it)">+ ADD APREQ</button></div>`
-    + '<div class="tmurow vacs-panel"></div>'
-    + `<div class="tmubays">${bays}</div>`
-    + `<div class="tmubay apreq"><h3>NOC APREQ <span class="n">${aps.length}</span></h3><table><tr><th>AFFECTED</th><th>REQ FROM</th><th>FROM</th><th>TO</th>`
-    + `<th>RESTRICTION</th><th>BY</th><th></th></tr>${aps.map(s => apreqRow(s, now)).join('')}</table></div>`;
-  if (focus) document.getElementById(focus)?.focus();
+  root.querySelector('.tmubay.apreq').innerHTML = `<h3>NOC APREQ <span class="n">${aps.length}</span></h3><table><tr><th>AFFECTED</th><th>REQ FROM</th>`
+    + `<th>FROM</th><th>TO</th><th>RESTRICTION</th><th>BY</th><th></th></tr>${aps.map(s => apreqRow(s, now)).join('')}</table>`;
   vacsPaint();
 }
 
@@ -148,6 +157,17 @@ export function openApreq() {
   }, 'ADD');
 }
 
+// The strip board's read-only flow program box, shown while any line is set.
+export function drawTmuRead() {
+  const box = document.getElementById('tmuread');
+  if (!box) return;
+  const lines = (state.cfg.tmu ?? []).map(t => String(t ?? '').slice(0, 40)).filter(Boolean);
+  box.hidden = !lines.length;
+  box.title = 'Flow program: set by the FMP in the TMU';
+  box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}Z</span>` : '';
+}
+
 export function wireTmu() {
+  addDrawer(drawTmuRead, 40);
   addDrawer(renderFmp, 90);
 }

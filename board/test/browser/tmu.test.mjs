@@ -40,6 +40,11 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
   assert.deepEqual(await bayRows(page, 'appr'), []);
   assert.equal(await page.evaluate(() => window.__probe.state.strips.find(x => x.id === 'F1').d.flow), '0200');
 
+  await page.fill('#tmu0', ' cyyz ');
+  await page.fill('#tmu1', 'gdp mit 20');
+  await page.press('#tmu1', 'Tab');
+  assert.deepEqual(await page.evaluate(() => window.__probe.state.cfg.tmu), ['CYYZ', 'GDP MIT 20', '']);
+  assert.equal(await page.textContent('#tmuread'), 'TMU CYYZ · GDP MIT 20 0130Z');
   await page.fill('#tmuFa', 'cyyz, cyul cyyz x12345 ab');
   await page.press('#tmuFa', 'Tab');
   assert.equal(await page.inputValue('#tmuFa'), 'CYYZ CYUL');
