@@ -17,10 +17,12 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireHandover } from './live/handover.js';
 import { wireEditor } from './editor/index.js';
 import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
-import { wireDesktop } from './app/desktop.js';
+import { wireDesktop, setGoodbye } from './app/desktop.js';
+import { wireLive, startLive } from './live/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -28,6 +30,7 @@ const LOADING_MS = 1800, FADE_MS = 700;
 wireLink({ savedOnPage });
 // The desktop window's closing function and answers exist before the board starts.
 wireDesktop({ say: status });
+wireLive({ setGoodbye });
 
 function wireBays(root) {
   root.addEventListener('click', e => {
@@ -55,6 +58,7 @@ function start() {
   wireSetup();
   wireEditor();
   wireSafety();
+  wireHandover();
   wireFeed();
   wireAirport();
   const app = document.getElementById('app');
@@ -94,6 +98,7 @@ function start() {
     status('Connecting to EuroScope…');
     hooks.startLink?.();
   }
+  startLive();
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
   setInterval(() => hooks.altimeter?.(), 120000);

@@ -7,7 +7,7 @@ import { dialog } from '../core/dialog.js';
 import { status } from '../core/status.js';
 import { esc } from '../core/util.js';
 import { viewOnly, observerSays } from '../live/positions.js';
-import { flowHeldRule, flowStopText, flowBox, flowOk, flowRequest, flowApprove, FLOW_WARN, editorFlow } from './flowrules.js';
+import { flowApts, flowHeldRule, flowStopText, flowBox, flowOk, flowRequest, flowApprove, FLOW_WARN, editorFlow } from './flowrules.js';
 
 const stripOf = x => (typeof x === 'string' ? state.strips.find(s => s.id === x) : x);
 
@@ -71,4 +71,5 @@ export function wireFlow() {
   hooks.flowPill = flowPill;
   hooks.openFlowPad = openFlowPad;
   hooks.flowButton = s => editorFlow(s, state.cfg.ops);
+  hooks.fmpNeedsOps = () => !!hooks.isFmp() && flowApts(state.cfg.ops).length > 0;
 }

@@ -109,7 +109,7 @@ function onChange(e) {
     const fa = cleanFlowApts(t.value);
     t.value = fa;
     commit(() => { state.cfg.ops.fa = fa; }, true);
-    hooks.shareCfg('ops');
+    hooks.shareCfg(['ops']);
     status(fa ? `Flow time needed for departures to ${fa.split(' ').join(', ')}.` : 'No airports need a flow time now.');
   }
 }

@@ -15,6 +15,7 @@ import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
 import * as vacsLink from '../../src/airport/vacs.js';
 import * as tmu from '../../src/airport/tmu.js';
+import * as live from '../../src/live/sync.js';
 import { said } from '../../src/core/status.js';
 import '../../src/main.js';
 
@@ -55,3 +56,6 @@ probe.tmu = tmu;
 probe.said = said;
 probe.stripHTML = stripHTML;
 window.__probe = probe;
+// The live board's connection, for tests that drive it from the page.
+probe.live = live;
+probe.said = said;
