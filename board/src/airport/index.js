@@ -4,12 +4,17 @@ import { hooks, addDrawer } from '../core/hooks.js';
 import { state } from '../core/state.js';
 import { wx, fetchAlt, showAlt, atisFrom } from './weather.js';
 import { vatisConnect } from './vatis.js';
+import { vacsCheck, wireVacs } from './vacs.js';
+import { wireFlow } from './flow.js';
+import { wireTmu } from './tmu.js';
 import { showOps } from './ops.js';
 import { closeOpsPick } from './opspick.js';
 
 const OPS_MS = 60000;
 
 export function wireAirport() {
+  wireFlow();
+  wireTmu();
   hooks.altimeter = () => fetchAlt();
   hooks.atisFrom = feed => atisFrom(feed);
   // A redraw shows the values; after an airport change it reads the METARs anew.
@@ -20,4 +25,7 @@ export function wireAirport() {
   }, 30);
   setInterval(showOps, OPS_MS);
   vatisConnect();
+  // The TMU's redraw connects or closes the vacs link.
+  addDrawer(vacsCheck, 40);
+  wireVacs();
 }

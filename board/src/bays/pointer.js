@@ -212,7 +212,7 @@ function tap(e) {
   const dep = strip.kind !== 'arr';
   if (act === 'next') {
     if (dep && isRwyBay(strip.bay) && hooks.wakeBlock(strip)) return wakeRefusal(strip);
-    if (dep && (strip.bay === 'cl' || strip.bay === 'pdc') && hooks.flowHeld(strip, 'pst')) return hooks.openFlowPad?.(strip);
+    if (dep && (strip.bay === 'cl' || strip.bay === 'pdc') && hooks.flowHeld(strip, 'pst')) return hooks.flowStop(strip);
     return commit(() => {
       advance(strip);
       if (state.strips.includes(strip)) markHandoff(strip);

@@ -5,7 +5,6 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton', 'fmpNeedsOps',
   'keyboardChanged',
   'closeProgram', 'gateAgain', 'isFmp', 'startLater', 'whenGatePassed', 'updateCheck',
 ];
@@ -27,12 +26,11 @@ test('after start-up only the seams of concerns not yet built are unfilled, from
   }
 });
 
-test('a strip button whose concern is not built says so when pressed', async () => {
+test('the editor\'s FLOW button reaches the flow concern through its seam', async () => {
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
   await page.click('#editor [data-ed="flow"]');
-  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
-  assert.match(await page.getAttribute('#status', 'class'), /err/);
+  assert.match(await page.textContent('#dlg .dlg-head'), /^Flow time request · /);
   await context.close();
 });

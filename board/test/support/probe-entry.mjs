@@ -13,6 +13,8 @@ import { handleES, es } from '../../src/link/client.js';
 import { codesInUse } from '../../src/regional/squawk.js';
 import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
+import * as vacsLink from '../../src/airport/vacs.js';
+import * as tmu from '../../src/airport/tmu.js';
 import * as live from '../../src/live/sync.js';
 import { said } from '../../src/core/status.js';
 import '../../src/main.js';
@@ -49,6 +51,9 @@ probe.codesInUse = () => [...codesInUse()];
 probe.online = () => onlinePositions().map(p => p.cs);
 probe.ingestES = ingestES;
 probe.save = save;
+probe.vacs = vacsLink;
+probe.tmu = tmu;
+probe.said = said;
 probe.stripHTML = stripHTML;
 window.__probe = probe;
 // The live board's connection, for tests that drive it from the page.
