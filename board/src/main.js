@@ -17,6 +17,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireGate } from './gate/index.js';
 import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
@@ -51,6 +52,7 @@ function start() {
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
   wireSafety();
+  wireGate();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);

@@ -124,6 +124,10 @@ const SEAMS = {
   gateAgain: ['menu', none],
   isFmp: ['menu', () => false],
   startLater: ['menu', none],
+  // Run a job once the connection screen is first passed (at once when it has been).
+  whenGatePassed: ['menu', job => job()],
+  // Join the live board again with the build's address and room password (after a disconnect).
+  liveJoin: ['live', none],
 
   // VATSIM feed: make the next check due now; take a feed file in.
   feedDue: ['feed', none],

@@ -6,13 +6,11 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
-  'shareCfg',
+  'shareCfg', 'liveJoin',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
   'refreshPdc',
   'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
   'openEditor', 'openPick', 'closePick',
-  'keyboardChanged',
-  'closeProgram', 'gateAgain', 'isFmp', 'startLater',
   'ingestFeed', 'feedControllers',
   'altimeter', 'atisFrom',
 ];

@@ -57,7 +57,9 @@ export function buildProbe() {
   return probeBuilt;
 }
 
-// Waits for the loading screen to go, so that the pointer reaches the board.
-export async function ready(page) {
+// Waits for the loading screen to go, so that the pointer reaches the board; a board without
+// EuroScope is then let past the connection screen, as a user would (`gate: false` stays there).
+export async function ready(page, { gate = true } = {}) {
   await page.waitForSelector('#loading', { state: 'detached', timeout: 10000 });
+  if (gate && await page.isVisible('#gate [data-gate="free"]')) await page.click('#gate [data-gate="free"]');
 }
