@@ -7,7 +7,7 @@ import { blankStrip } from '../../src/core/state.js';
 import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
 import { putLog } from '../../src/live/put.js';
-import { handleES } from '../../src/link/client.js';
+import { handleES, es } from '../../src/link/client.js';
 import { ingestES } from '../../src/link/ingest.js';
 import '../../src/main.js';
 
@@ -35,6 +35,7 @@ probe.putLog = putLog;
 probe.switchBoard = switchBoard;
 probe.blankStrip = blankStrip;
 probe.handleES = handleES;
+probe.es = es;
 probe.ingestES = ingestES;
 probe.save = save;
 window.__probe = probe;
