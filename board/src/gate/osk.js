@@ -108,7 +108,7 @@ function press(key, ch) {
       if (s > 0) edit(f, '', s - 1, s, 'deleteContentBackward');
       return;
     case 'clear':
-      if (f.value) edit(f, '', 0, f.value.length, 'deleteContent');
+      if (f.value) edit(f, '', 0, f.value.length, 'deleteContentBackward');
       return;
     case 'left': {
       const at = e > s ? s : Math.max(0, s - 1);
