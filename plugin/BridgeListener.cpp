@@ -79,6 +79,8 @@ void BridgeListener::run() {
   std::vector<Connection> connections;
   std::vector<platform::Socket> sockets;
   std::vector<bool> readable;
+  std::vector<platform::Socket> listenOnly(1);
+  std::vector<bool> listenReadable;
   while (!stopRequested.load()) {
     passCount.fetch_add(1);
     sockets.clear();
@@ -104,12 +106,14 @@ void BridgeListener::run() {
       }
     }
     connections.resize(kept);
-    if (listening && readable[0]) {
+    // Every connection waiting in the backlog is taken in this pass, up to the cap.
+    for (bool pending = listening && readable[0]; pending && connections.size() < kMaxConnections;) {
       platform::Socket client = platform::acceptClient(listenSocket);
-      if (client != platform::kInvalidSocket) {
-        platform::setSendTimeout(client, kSendTimeoutMs);
-        connections.push_back(Connection{client, {}, now});
-      }
+      if (client == platform::kInvalidSocket) break;
+      platform::setSendTimeout(client, kSendTimeoutMs);
+      connections.push_back(Connection{client, {}, now});
+      listenOnly[0] = listenSocket;
+      pending = platform::waitReadable(listenOnly, listenReadable, 0) && listenReadable[0];
     }
     connectionCount.store(connections.size());
   }
@@ -123,17 +127,17 @@ bool BridgeListener::readConnection(Connection& connection) {
   if (n <= 0) return true;
   connection.buffer.append(chunk, static_cast<size_t>(n));
   if (connection.buffer.size() > kMaxBufferBytes) return true;
-  std::string answer;
+  Answer answer;
   try {
     HttpRequest request;
     ParseResult parsed = parseRequest(connection.buffer, request);
     if (parsed == ParseResult::incomplete) return false;
-    answer = parsed == ParseResult::malformed ? makeResponse(400, "text/plain", "bad request")
+    answer = parsed == ParseResult::malformed ? Answer(makeResponse(400, "text/plain", "bad request"))
                                               : routeRequest(server, request);
   } catch (...) {
     answer = makeResponse(503, "text/plain", "error");
   }
-  sendAll(connection.socket, answer, connection.acceptedAt + kMaxConnectionAgeNs, clock);
+  sendAll(connection.socket, answer.text(), connection.acceptedAt + kMaxConnectionAgeNs, clock);
   return true;
 }
 

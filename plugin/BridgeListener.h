@@ -24,7 +24,7 @@ constexpr int kListenBacklog = 16;
 
 // Answers one parsed request: Host, Origin and token checks, then the board, the snapshot,
 // the command endpoint or 404.
-std::string routeRequest(BridgeServer& server, const HttpRequest& request);
+Answer routeRequest(BridgeServer& server, const HttpRequest& request);
 // The board document with the token script put in before "</head>", or the 404 answers.
 std::string serveBoard(BridgeServer& server);
 // Sends until everything is sent, a call returns zero or an error, or `clock` passes the

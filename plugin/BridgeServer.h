@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Http.h"
 #include "LockCheck.h"
 
 namespace tavrin {
@@ -38,7 +39,7 @@ struct BridgeServer {
 
   BridgeLock lock;  // guards every member below; never held across a host, file or socket call
   std::string requestedApt;
-  std::string snapshotJson;
+  Answer snapshotAnswer;  // the whole answer to GET /state for snapshotApt, shared by every send
   std::string snapshotApt;
   int64_t lastStateRequest = 0;  // steady clock, nanoseconds
   bool stateWanted = false;
@@ -48,7 +49,7 @@ struct BridgeServer {
   int32_t lastStamp = 0;
 
   // Routes of the worker thread; each takes the lock itself.
-  std::string answerState(std::string_view query);
+  Answer answerState(std::string_view query);
   std::string acceptCommand(std::string_view body);
 };
 

@@ -15,9 +15,9 @@ const char* reasonPhrase(int status) {
 }
 }  // namespace
 
-std::string makeResponse(int status, std::string_view contentType, std::string_view body) {
+std::string responseHead(int status, std::string_view contentType, size_t length) {
   std::string out;
-  out.reserve(body.size() + 320);
+  out.reserve(320);
   out += "HTTP/1.1 ";
   out += std::to_string(status);
   out += ' ';
@@ -25,12 +25,36 @@ std::string makeResponse(int status, std::string_view contentType, std::string_v
   out += "\r\nContent-Type: ";
   out += contentType;
   out += "\r\nContent-Length: ";
-  out += std::to_string(body.size());
+  out += std::to_string(length);
   out +=
       "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
       "Content-Security-Policy: frame-ancestors 'none'\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n";
+  return out;
+}
+
+std::string makeResponse(int status, std::string_view contentType, std::string_view body) {
+  std::string out = responseHead(status, contentType, body.size());
   out += body;
   return out;
+}
+
+Answer::Answer(std::string text) : Answer(std::make_shared<const std::string>(std::move(text)), 0) {}
+
+Answer::Answer(std::shared_ptr<const std::string> text, size_t start) : owner(std::move(text)) {
+  view = std::string_view(*owner).substr(start);
+}
+
+Answer jsonAnswerInPlace(std::string buffer) {
+  std::string head = responseHead(200, "application/json", buffer.size() - kHeadRoom);
+  size_t start = kHeadRoom - head.size();
+  buffer.replace(start, head.size(), head);
+  return Answer(std::make_shared<const std::string>(std::move(buffer)), start);
+}
+
+Answer jsonAnswer(std::string_view body) {
+  std::string buffer(kHeadRoom, ' ');
+  buffer += body;
+  return jsonAnswerInPlace(std::move(buffer));
 }
 
 }  // namespace tavrin

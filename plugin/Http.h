@@ -1,6 +1,7 @@
 // HTTP requests and answers of the bridge server.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,30 @@ namespace tavrin {
 // A whole answer: status line, Content-Type, Content-Length, the fixed security headers,
 // "Connection: close", the empty line and the body.
 std::string makeResponse(int status, std::string_view contentType, std::string_view body);
+// The same answer up to and including the empty line, for a body of `length` bytes.
+std::string responseHead(int status, std::string_view contentType, size_t length);
+
+// A whole answer ready to send. Its bytes are shared, so the stored snapshot's answer goes to
+// every client without being copied.
+class Answer {
+ public:
+  Answer() = default;
+  Answer(std::string text);  // NOLINT: every route's plain answer converts
+  Answer(std::shared_ptr<const std::string> owner, size_t start);
+  std::string_view text() const { return view; }
+  operator std::string() const { return std::string(view); }  // NOLINT: tests read answers as text
+
+ private:
+  std::shared_ptr<const std::string> owner;
+  std::string_view view;
+};
+
+// A 200 JSON answer built around a body written after `kHeadRoom` reserved bytes at the
+// front of `buffer`; the head goes into that room, so the body is never copied.
+constexpr size_t kHeadRoom = 384;
+Answer jsonAnswerInPlace(std::string buffer);
+// A 200 JSON answer of `body` (copies it once; tests and small answers).
+Answer jsonAnswer(std::string_view body);
 
 struct HttpRequest {
   std::string method;

@@ -25,7 +25,7 @@ std::string serveBoard(BridgeServer& server) {
   return makeResponse(200, "text/html; charset=utf-8", document);
 }
 
-std::string routeRequest(BridgeServer& server, const HttpRequest& request) {
+Answer routeRequest(BridgeServer& server, const HttpRequest& request) {
   const std::string port = std::to_string(server.port);
   const std::string* host = header(request, "host");
   if (!host || (*host != "127.0.0.1:" + port && *host != "localhost:" + port)) return plain(403, "bad host");

@@ -133,6 +133,9 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
   tavrin_select_active_sectorfile(&host);
   readRunways(host, apt, snap.runways);
 
+  // Reserved from the last walk's count, so the records are not moved as the vector grows.
+  static size_t lastCount = 0;  // EuroScope's thread only
+  snap.flights.reserve(lastCount);
   HostRef fp;
   for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp)) {
     HostRef data;
@@ -146,14 +149,23 @@ StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readO
     f.dest = std::move(dest);
     readFlight(fp, data, f);
   }
+  lastCount = snap.flights.size();
   return snap;
 }
 
 void buildSnapshot(ES::CPlugIn& host, BridgeServer& server, const std::string& apt, bool readOnly) {
   StateSnapshot snap = readSnapshot(host, apt, readOnly);
+  int32_t stamp = 0;
+  std::deque<CommandResult> results;
+  {
+    std::lock_guard<BridgeLock> hold(server.lock);
+    stamp = ++server.lastStamp;
+    results = server.results;
+  }
+  // Written outside the lock, so the worker answers the previous snapshot meanwhile.
+  Answer answer = writeSnapshotAnswer(snap, stamp, results);
   std::lock_guard<BridgeLock> hold(server.lock);
-  int32_t stamp = ++server.lastStamp;
-  server.snapshotJson = writeSnapshot(snap, stamp, server.results);
+  server.snapshotAnswer = std::move(answer);
   server.snapshotApt = apt;
 }
 

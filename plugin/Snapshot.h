@@ -6,7 +6,7 @@
 //                        int64_t nowNs);
 //   void buildSnapshot(EuroScopePlugIn::CPlugIn& host, BridgeServer& server,
 //                      const std::string& apt, bool readOnly);
-//   std::string BridgeServer::answerState(std::string_view query);   // worker thread
+//   Answer BridgeServer::answerState(std::string_view query);   // worker thread
 //
 // refreshSnapshot and buildSnapshot run on EuroScope's thread (OnTimer, after
 // drainCommands, only while the listener runs). answerState runs on the worker and never
@@ -79,6 +79,8 @@ bool isAirportCode(std::string_view code);
 // The document, by direct concatenation in the fixed member order.
 std::string writeSnapshot(const StateSnapshot& snap, int32_t stamp,
                           const std::deque<CommandResult>& results);
+// The same document as the whole answer to GET /state, written once and never copied after.
+Answer writeSnapshotAnswer(const StateSnapshot& snap, int32_t stamp, const std::deque<CommandResult>& results);
 
 // Host readers (EuroScope's thread).
 StateSnapshot readSnapshot(EuroScopePlugIn::CPlugIn& host, const std::string& apt, bool readOnly);

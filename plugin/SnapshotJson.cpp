@@ -152,10 +152,10 @@ bool isAirportCode(std::string_view code) {
   return true;
 }
 
-std::string writeSnapshot(const StateSnapshot& snap, int32_t stamp,
-                          const std::deque<CommandResult>& results) {
-  std::string out;
-  out.reserve(256 + snap.flights.size() * 640 + snap.procs.size() * 40 +
+namespace {
+void writeSnapshotTo(std::string& out, const StateSnapshot& snap, int32_t stamp,
+                     const std::deque<CommandResult>& results) {
+  out.reserve(out.size() + 256 + snap.flights.size() * 640 + snap.procs.size() * 40 +
               snap.runways.size() * 40 + snap.controllers.size() * 40 + results.size() * 80);
   num(out, "{\"v\":1,\"stamp\":", stamp);
   str(out, ",\"apt\":", snap.apt);
@@ -216,10 +216,22 @@ std::string writeSnapshot(const StateSnapshot& snap, int32_t stamp,
     out += '}';
   }
   out += "]}";
+}
+}  // namespace
+
+std::string writeSnapshot(const StateSnapshot& snap, int32_t stamp, const std::deque<CommandResult>& results) {
+  std::string out;
+  writeSnapshotTo(out, snap, stamp, results);
   return out;
 }
 
-std::string BridgeServer::answerState(std::string_view query) {
+Answer writeSnapshotAnswer(const StateSnapshot& snap, int32_t stamp, const std::deque<CommandResult>& results) {
+  std::string out(kHeadRoom, ' ');
+  writeSnapshotTo(out, snap, stamp, results);
+  return jsonAnswerInPlace(std::move(out));
+}
+
+Answer BridgeServer::answerState(std::string_view query) {
   if (query.substr(0, 4) != "apt=" || !isAirportCode(query.substr(4)))
     return makeResponse(400, "text/plain", "apt=ICAO required");
   std::string_view code = query.substr(4);
@@ -229,7 +241,7 @@ std::string BridgeServer::answerState(std::string_view query) {
   lastStateRequest = now;
   stateWanted = true;
   if (snapshotApt != code) return makeResponse(200, "application/json", "{\"v\":1,\"pending\":true}");
-  return makeResponse(200, "application/json", snapshotJson);
+  return snapshotAnswer;
 }
 
 }  // namespace tavrin

@@ -11,7 +11,7 @@ pkgs=(cmake g++ make pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils
       binutils-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth chromium fonts-dejavu-core
       googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev file
       xxd openssl imagemagick wrk ninja-build lld llvm libcpp-httplib-dev nlohmann-json3-dev
-      libsqlite3-dev libssl-dev x11-xkb-utils)
+      libsqlite3-dev libssl-dev x11-xkb-utils nginx)
 for p in "${pkgs[@]}"; do have "$p" || need_pkgs+=("$p"); done
 
 # Node.js and npm come with the machine; Debian's are the fallback.

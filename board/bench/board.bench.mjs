@@ -1,12 +1,13 @@
 // Chromium benchmark of the board: a change (commit: save + redraw) and a drag frame (one
-// pointer move while a strip is dragged), with 50, 150 and 400 strips on the board.
+// pointer move while a strip is dragged), with 50, 150, 400 and 1000 strips on the board.
 // Each figure is the time in the page's own thread until the new layout is worked out
-// (style and layout forced), median and 95th percentile over many runs.
+// (style and layout forced), median and 95th percentile over many runs; beside them the save
+// alone, and the whole board's JSON.stringify and one localStorage write of it (the plain save).
 //   node board/bench/board.bench.mjs        (make bench runs it)
 import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/browser.mjs';
 import { cpus } from 'node:os';
 
-const SIZES = [50, 150, 400];
+const SIZES = [50, 150, 400, 1000];
 const RUNS = 60;
 
 await buildProbe();
@@ -43,6 +44,22 @@ try {
         change.push(performance.now() - t0);
         await new Promise(r => setTimeout(r, 0));
       }
+      // The save alone beside its parts done the plain way: the whole board's JSON and one write of it.
+      const save = [], json = [], write = [];
+      for (let i = 0; i < runs; i++) {
+        const s = p.state.strips[(i * 11) % n];
+        s.fl.mark = !s.fl.mark;
+        let t0 = performance.now();
+        p.save();
+        save.push(performance.now() - t0);
+        t0 = performance.now();
+        const text = JSON.stringify(p.state);
+        json.push(performance.now() - t0);
+        t0 = performance.now();
+        localStorage.setItem('bench-copy', text);
+        write.push(performance.now() - t0);
+        localStorage.removeItem('bench-copy');
+      }
       // A drag: press on a strip in GEN-CL, move past 8 px, then time each further move.
       const strip = document.querySelector('#bay-cl .list .strip .cs');
       const sr = strip.getBoundingClientRect();
@@ -63,7 +80,7 @@ try {
         frame.push(performance.now() - t0);
       }
       fire('pointercancel', 0, 0);
-      return { change: stats(change), frame: stats(frame) };
+      return { change: stats(change), frame: stats(frame), save: stats(save), json: stats(json), write: stats(write) };
     }, { n, runs: RUNS });
     rows.push({ n, ...r });
     await context.close();
@@ -73,5 +90,8 @@ try {
 }
 const f = x => x.toFixed(2).padStart(7);
 console.log(`board benchmark, Chromium headless, ${cpus()[0]?.model ?? 'cpu'} x${cpus().length}`);
-console.log('strips | change med | change p95 | drag frame med | drag frame p95   (ms)');
-for (const r of rows) console.log(`${String(r.n).padStart(6)} | ${f(r.change.med)}    | ${f(r.change.p95)}    | ${f(r.frame.med)}        | ${f(r.frame.p95)}`);
+console.log('strips | change med | change p95 | drag frame med | drag frame p95 | save med | JSON.stringify med | setItem med   (ms)');
+for (const r of rows) {
+  console.log(`${String(r.n).padStart(6)} | ${f(r.change.med)}    | ${f(r.change.p95)}    | ${f(r.frame.med)}        | ${f(r.frame.p95)}        | `
+    + `${f(r.save.med)}  | ${f(r.json.med)}            | ${f(r.write.med)}`);
+}

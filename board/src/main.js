@@ -18,6 +18,9 @@ import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
 import { wireGate } from './gate/index.js';
+import { wireEditor } from './editor/index.js';
+import { wireFeed } from './feed/index.js';
+import { wireAirport } from './airport/index.js';
 import { wireDesktop } from './app/desktop.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
@@ -51,8 +54,11 @@ function start() {
   hooks.airports = AIRPORTS;
   hooks.ctrSquawk = CTR_SQUAWK;
   wireSetup();
+  wireEditor();
   wireSafety();
   wireGate();
+  wireFeed();
+  wireAirport();
   const app = document.getElementById('app');
   app.innerHTML = topbandHTML() + boardHTML();
   addDrawer(drawBays, 10);

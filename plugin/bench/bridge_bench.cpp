@@ -1,8 +1,16 @@
 // GET /state through the real listener on loopback, answering a 300-flight snapshot: each
 // iteration is one whole client exchange (connect, request, read the answer to the close).
-// Run with 1 client for latency, and with several at once for throughput.
+// Run with 1 client for latency, and with several at once for throughput. Beside it, the
+// reference: nginx (one worker process, on loopback, started here with its own
+// configuration under build/bench/nginx) serving the same body with the same headers.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,10 +61,10 @@ struct Bridge {
     server.port = 0;
     std::string reason;
     listener.start(reason);
-    std::string doc = writeSnapshot(busyAirport(300), 1, {});
+    Answer answer = writeSnapshotAnswer(busyAirport(300), 1, {});
     {
       std::lock_guard<BridgeLock> hold(server.lock);
-      server.snapshotJson = doc;
+      server.snapshotAnswer = answer;
       server.snapshotApt = "CYWG";
     }
     request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
@@ -70,19 +78,111 @@ Bridge& bridge() {
   return b;
 }
 
-void BM_StateOverLoopback(benchmark::State& state) {
-  Bridge& b = bridge();
+int freePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(s);
+  return ntohs(addr.sin_port);
+}
+
+struct Nginx {
+  std::filesystem::path dir;
+  pid_t pid = -1;
+  int port = 0;
+  std::string request, problem;
+  size_t answerBytes = 0;
+
+  Nginx() {
+    const char* bin = "/usr/sbin/nginx";
+    if (::access(bin, X_OK) != 0) {
+      problem = "nginx is not installed (tools/bootstrap.sh installs it)";
+      return;
+    }
+    // build/host/plugin/bench/bridge_bench -> build/bench/nginx
+    dir = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().parent_path() /
+          "bench" / "nginx";
+    std::filesystem::create_directories(dir / "logs");
+    std::string answer(bridge().server.snapshotAnswer.text());
+    std::ofstream(dir / "state.json", std::ios::binary) << answer.substr(answer.find("\r\n\r\n") + 4);
+    port = freePort();
+    const std::string d = dir.string();
+    std::ofstream(dir / "nginx.conf")
+        << "worker_processes 1;\ndaemon off;\npid " << d << "/nginx.pid;\nerror_log " << d << "/logs/error.log;\n"
+        << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n  keepalive_timeout 0;\n"
+        << "  sendfile on;\n  tcp_nopush on;\n  client_body_temp_path " << d << "/tmp;\n  proxy_temp_path " << d
+        << "/tmp;\n  fastcgi_temp_path " << d << "/tmp;\n  uwsgi_temp_path " << d << "/tmp;\n  scgi_temp_path " << d
+        << "/tmp;\n  server {\n    listen 127.0.0.1:" << port << " backlog=16;\n    location = /state {\n"
+        << "      default_type application/json;\n      alias " << d << "/state.json;\n"
+        << "      add_header Cache-Control no-store;\n      add_header X-Content-Type-Options nosniff;\n"
+        << "      add_header X-Frame-Options DENY;\n"
+        << "      add_header Content-Security-Policy \"frame-ancestors 'none'\";\n"
+        << "      add_header Referrer-Policy no-referrer;\n    }\n  }\n}\n";
+    std::string conf = (dir / "nginx.conf").string(), errors = (dir / "logs" / "error.log").string();
+    const char* argv[] = {bin, "-p", d.c_str(), "-e", errors.c_str(), "-c", conf.c_str(), nullptr};
+    if (posix_spawn(&pid, bin, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      pid = -1;
+      problem = "nginx would not start";
+      return;
+    }
+    request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Bridge-Token: " + kToken +
+              "\r\n\r\n";
+    for (int i = 0; i < 500; ++i) {
+      int s = testhttp::connectTo(port);
+      if (s >= 0) {
+        ::close(s);
+        answerBytes = testhttp::exchange(port, request).size();
+        return;
+      }
+      ::usleep(10000);
+    }
+    problem = "nginx did not listen; see " + errors;
+  }
+  ~Nginx() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGQUIT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
+Nginx& nginx() {
+  static Nginx n;
+  return n;
+}
+
+// Whole exchanges with the server on `port` until the benchmark has enough.
+void exchanges(benchmark::State& state, int port, const std::string& request, size_t answerBytes) {
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string answer = testhttp::exchange(b.server.port, b.request);
-    if (answer.size() != b.answerBytes) state.SkipWithError("short or wrong answer");
+    std::string answer = testhttp::exchange(port, request);
+    if (answer.size() != answerBytes) state.SkipWithError("short or wrong answer");
     bytes += answer.size();
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(b.answerBytes), benchmark::Counter::kAvgThreads);
+  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(answerBytes), benchmark::Counter::kAvgThreads);
+}
+
+void BM_StateOverLoopback(benchmark::State& state) {
+  Bridge& b = bridge();
+  exchanges(state, b.server.port, b.request, b.answerBytes);
 }
 BENCHMARK(BM_StateOverLoopback)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+
+void BM_NginxSameBytes(benchmark::State& state) {
+  Nginx& n = nginx();
+  if (!n.problem.empty()) {
+    state.SkipWithError(n.problem.c_str());
+    return;
+  }
+  exchanges(state, n.port, n.request, n.answerBytes);
+}
+BENCHMARK(BM_NginxSameBytes)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
 }  // namespace
 

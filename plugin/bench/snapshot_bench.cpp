@@ -84,9 +84,9 @@ void BM_BuildSnapshot(benchmark::State& state) {
   BridgeServer server;
   for (auto _ : state) {
     buildSnapshot(*world.plugIn, server, "CYWG", false);
-    benchmark::DoNotOptimize(server.snapshotJson.data());
+    benchmark::DoNotOptimize(server.snapshotAnswer.text().data());
   }
-  state.counters["bytes"] = static_cast<double>(server.snapshotJson.size());
+  state.counters["bytes"] = static_cast<double>(server.snapshotAnswer.text().size());
 }
 BENCHMARK(BM_BuildSnapshot)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 

@@ -52,7 +52,7 @@ TEST_F(Commands, FirstSquawkIsId1AndItsResultComesBackInTheSnapshot) {
   EXPECT_EQ(jsontest::bodyOf(answer), "{\"id\":1}");
   timer();
   jsontest::Value doc = ask("CYWG");
-  std::string results = server.snapshotJson.substr(server.snapshotJson.find("\"results\":"));
+  std::string results = jsontest::bodyOf(server.snapshotAnswer).substr(jsontest::bodyOf(server.snapshotAnswer).find("\"results\":"));
   EXPECT_EQ(results, "\"results\":[{\"id\":1,\"ok\":true,\"cs\":\"ACA123\",\"field\":\"squawk\",\"msg\":\"\"}]}");
   EXPECT_EQ(hostFlight("ACA123").squawk, "2341");
   EXPECT_EQ(doc["flights"][0]["squawk"].str, "2341");

@@ -101,7 +101,7 @@ TEST_F(Snapshot, FlightsOfTheAirportWithTheStAndrewsRule) {
   };
   for (const Case& c : cases) {
     buildSnapshot(*plugIn, server, c.apt, false);
-    EXPECT_EQ(callsigns(jsontest::parse(server.snapshotJson)), c.expected) << c.apt;
+    EXPECT_EQ(callsigns(jsontest::parse(jsontest::bodyOf(server.snapshotAnswer))), c.expected) << c.apt;
   }
 }
 
@@ -139,8 +139,8 @@ TEST_F(Snapshot, FlightRecordFromTheHost) {
   host.deriveFromRoute(hostFlight("ACA123"));
 
   buildSnapshot(*plugIn, server, "CYWG", false);
-  EXPECT_EQ(server.snapshotJson.find('<'), std::string::npos);
-  jsontest::Value doc = jsontest::parse(server.snapshotJson);
+  EXPECT_EQ(jsontest::bodyOf(server.snapshotAnswer).find('<'), std::string::npos);
+  jsontest::Value doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   ASSERT_EQ(doc["flights"].items.size(), 2u);
   const jsontest::Value& a = doc["flights"][0];
   EXPECT_EQ(a["cs"].str, "ACA123");
@@ -214,7 +214,7 @@ TEST_F(Snapshot, ProceduresAndRunwaysFromTheActiveSectorFile) {
   };
 
   buildSnapshot(*plugIn, server, "CYWG", false);
-  jsontest::Value doc = jsontest::parse(server.snapshotJson);
+  jsontest::Value doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   std::vector<std::string> procs;
   for (const jsontest::Value& p : doc["procs"].items)
     procs.push_back(p[0].str + " " + p[1].str + " " + p[2].str);
@@ -226,7 +226,7 @@ TEST_F(Snapshot, ProceduresAndRunwaysFromTheActiveSectorFile) {
   EXPECT_EQ(runways, (std::vector<std::string>{"18 arr", "36 dep", "13"}));
 
   buildSnapshot(*plugIn, server, "CYXE", false);
-  doc = jsontest::parse(server.snapshotJson);
+  doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   ASSERT_EQ(doc["runways"].items.size(), 2u);
   EXPECT_EQ(doc["procs"].items.size(), 1u);
 }
@@ -248,7 +248,7 @@ TEST_F(Snapshot, OwnLoginConnectionControllersAndReadOnly) {
   host.controllers = {twr, obs, ctr};
 
   buildSnapshot(*plugIn, server, "CYWG", true);
-  jsontest::Value doc = jsontest::parse(server.snapshotJson);
+  jsontest::Value doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   EXPECT_EQ(doc["me"].str, "CYWG_GND");
   EXPECT_EQ(doc["connection"].numText, "6");
   EXPECT_TRUE(doc["readOnly"].b);
@@ -259,7 +259,7 @@ TEST_F(Snapshot, OwnLoginConnectionControllersAndReadOnly) {
   host.meValid = false;
   host.connection = ES::CONNECTION_TYPE_NO;
   buildSnapshot(*plugIn, server, "CYWG", false);
-  doc = jsontest::parse(server.snapshotJson);
+  doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   EXPECT_EQ(doc["me"].str, "");
   EXPECT_EQ(doc["connection"].numText, "0");
   EXPECT_FALSE(doc["readOnly"].b);
@@ -271,7 +271,7 @@ TEST_F(Snapshot, NullTextsFromTheHostAreEmptyStrings) {
   host.me.callsign = "CYWG_GND";
   host.faults.nullTexts = true;
   buildSnapshot(*plugIn, server, "CYWG", false);
-  jsontest::Value doc = jsontest::parse(server.snapshotJson);
+  jsontest::Value doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
   EXPECT_EQ(doc["me"].str, "");
   // Without texts no flight has the airport as origin or destination.
   EXPECT_TRUE(doc["flights"].items.empty());
@@ -282,10 +282,10 @@ TEST_F(Snapshot, AFailingHostLeavesThePreviousSnapshot) {
   addFlight(flight("ACA123", "CYWG", "CYYZ"));
   server.answerState("apt=CYWG");
   refresh();
-  std::string before = server.snapshotJson;
+  std::string before = jsontest::bodyOf(server.snapshotAnswer);
   host.faults.throwInHostCalls = true;
   EXPECT_ANY_THROW(refresh());
-  EXPECT_EQ(server.snapshotJson, before);
+  EXPECT_EQ(jsontest::bodyOf(server.snapshotAnswer), before);
   EXPECT_EQ(server.lastStamp, 1);
   // The lock was not left held.
   EXPECT_EQ(ask("CYWG")["stamp"].numText, "1");

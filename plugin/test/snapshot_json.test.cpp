@@ -205,7 +205,7 @@ TEST(AnswerState, PendingUntilTheSnapshotIsOfTheAskedAirport) {
   EXPECT_GE(server.lastStateRequest, before);
 
   server.snapshotApt = "CYWG";
-  server.snapshotJson = "{\"v\":1,\"stamp\":3}";
+  server.snapshotAnswer = jsonAnswer("{\"v\":1,\"stamp\":3}");
   EXPECT_EQ(answer(server, "apt=CYWG", status, type), "{\"v\":1,\"stamp\":3}");
   EXPECT_EQ(answer(server, "apt=CYXE", status, type), "{\"v\":1,\"pending\":true}");
   EXPECT_EQ(server.requestedApt, "CYXE");

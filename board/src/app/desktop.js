@@ -1,6 +1,7 @@
 // The board's side of the desktop window: the closing function it calls, the update
 // answers, and the PDC typing a clearance asks for once EuroScope has the text.
 import { inDesktopApp, onDesktopMessage, pdcOutcome, pdcSend, postToDesktop } from './channel.js';
+import { hooks } from '../core/hooks.js';
 
 // Filled by the live board: its goodbye with the switch-off flag, settled when done.
 const seams = {
@@ -36,6 +37,7 @@ export async function typePdcInEuroScope(code, callsign) {
 export function wireDesktop({ say } = {}) {
   seams.say = say ?? null;
   window.ostrelExit = ostrelExit;
+  hooks.desktopPdc = (code, callsign) => (inDesktopApp() ? typePdcInEuroScope(code, callsign) : Promise.resolve('none'));
   if (!inDesktopApp()) return;
   onDesktopMessage(text => { if (text.startsWith('update-')) seams.updateAnswer?.(text); });
 }

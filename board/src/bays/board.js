@@ -17,7 +17,8 @@ const BUTTONS = {
   cl: [['new', '+', 'New flight']],
   info: [['memo', '+', 'New info strip'], ['dropped', FOLDER, 'Dropped flights'], ['help', '<span class="ico-i">ⓘ</span>', 'Help']],
   local: [['newlocal', '+', 'New LOCAL strip']],
-  pdc: [['issue', 'ISSUE', 'Issue PDC'], ['txt', 'TXT', 'PDC text'], ['lg', 'LG', 'Large'], ['sm', 'SM', 'Small']],
+  pdc: [['issue', 'ISSUE', 'Issue a PDC to the marked strip (or the first one without a PDC)'],
+    ['txt', 'TXT', 'PDC message wording and auto-send'], ['lg', 'LG', 'Larger bay'], ['sm', 'SM', 'Smaller bay']],
 };
 
 export function layoutMode() {

@@ -15,7 +15,7 @@ export function topbandHTML() {
   return `<header class="topband" id="topband">
     <div class="tbl">
       ${cell('stn', 'STN', '', 'stn')}
-      ${cell('atis', 'ATIS', '-', 'atis')}
+      <div class="tb atis" id="tb-atis"><span class="lbl">ATIS <i class="dot" id="vatisDot"></i></span><span class="val"><span id="atis">-</span><span class="alt" id="alt">-</span></span></div>
       ${cell('clock', 'UTC', '')}
       ${cell('esread', 'ES', 'OFF')}
       ${cell('liveread', 'LIVE', 'OFF')}

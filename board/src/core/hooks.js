@@ -6,7 +6,7 @@ import { SETTINGS } from './settings.js';
 
 // The concerns that fill seams.
 const CONCERNS = ['core', 'setup', 'link', 'live', 'positions', 'handover', 'safety', 'flow', 'editor', 'pdc', 'help',
-  'menu', 'feed', 'weather', 'page'];
+  'menu', 'feed', 'weather', 'app', 'page'];
 // 'page' seams default to the browser's own (fetch, clock, timers, the bridge token).
 
 // An unfilled button seam: the press says why nothing happens.
@@ -103,14 +103,18 @@ const SEAMS = {
   // (`done` gets the stand, "" for none; false when the airport has no map).
   wakeStart: ['safety', none],
   openGateMap: ['safety', () => false],
+  // A strip's wake category as its type and CAT give it: { cat: "J" | "H" | "M" | "L" | "", name }.
+  wakeNote: ['safety', () => ({ cat: '', name: '' })],
 
   // Flow: a flow time needed before the strip may move on; its pad; the strip's pill.
   flowHeld: ['flow', () => false],
   flowStop: ['flow', none],
   openFlowPad: ['flow', absent('The flow request pad')],
   flowPill: ['flow', () => ''],
+  // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
+  flowButton: ['flow', () => null],
 
-  // Editor and quick pickers.
+  // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],
   openPick: ['editor', absent('The quick picker')],
   closePick: ['editor', none],
@@ -129,14 +133,18 @@ const SEAMS = {
   // Join the live board again with the build's address and room password (after a disconnect).
   liveJoin: ['live', none],
 
-  // VATSIM feed: make the next check due now; take a feed file in.
+  // VATSIM feed: make the next check due now; take a feed file in; the callsigns of the
+  // controllers the last feed file lists, who is online while the board is not linked.
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
-  // The callsigns of the controllers a loaded feed file lists.
   feedControllers: ['feed', () => []],
-  // Weather: refresh the altimeter; the board airport's ATIS letter in a VATSIM feed ("" for none).
+  // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
-  atisFrom: ['weather', () => ''],
+  atisFrom: ['weather', none],
+
+  // Desktop window: have it type .pdc and Enter in EuroScope and say how it went (PDC code and
+  // callsign); resolves 'none' outside the desktop window, else its answer.
+  desktopPdc: ['app', () => Promise.resolve('none')],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

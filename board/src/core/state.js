@@ -7,6 +7,7 @@ import {
   voiceTag,
 } from './record.js';
 import { uid } from './util.js';
+import { boardText } from './boardtext.js';
 
 export const state = defaults();
 // The board in use: "ops" or "training", and its storage key.
@@ -78,7 +79,7 @@ export function core() {
 export function save() {
   let text;
   try {
-    text = JSON.stringify(state);
+    text = boardText(state);
   } catch {
     text = null;
   }

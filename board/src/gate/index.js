@@ -20,7 +20,6 @@ export function wireGate() {
   const before = hooks.topButton;
   hooks.topButton = id => (Object.hasOwn(TOP, id) ? TOP[id]() : before?.(id));
   wireKeyboard(() => gate.passed);
-  addEventListener('keydown', e => { if (e.key === 'Escape') hooks.closePick(); });
   addDrawer(showSuite, 95);
   addDrawer(keepScreen, 96);
   return { gate, suite };

@@ -164,12 +164,8 @@ export async function readFeed() {
     const feed = await fetchFeed(hooks.pageFetch, feedUrl(hooks.feedOrigin()));
     if (!Array.isArray(feed?.pilots)) return;
     es.netCodes = [...noteCodes(feed)];
-    const letter = hooks.atisFrom(feed, state.cfg.icao);
-    if (typeof letter === 'string' && letter && letter !== state.cfg.atis) {
-      state.cfg.atis = letter;
-      save();
-      redrawIdle();
-    }
+    // The weather concern takes the ATIS letter, altimeter and wind (vATIS's letter first).
+    hooks.atisFrom(feed);
   } catch {
     // Not reachable or not a feed: nothing changes.
   } finally {

@@ -101,8 +101,10 @@ export function showDup(online = onlinePositions()) {
   if (!btn) {
     btn = document.createElement('button');
     btn.id = 'dupho';
-    el('tiles')?.appendChild(btn);
   }
+  // Its place is the status panel's slot for it, when the panel is drawn.
+  const home = el('tile-ho') ?? el('tiles');
+  if (home && btn.parentNode !== home) home.appendChild(btn);
   btn.hidden = false;
   btn.dataset.label = b.label;
   btn.className = ['dupho', b.tone, b.flash ? 'flash' : ''].filter(Boolean).join(' ');

@@ -29,7 +29,11 @@ export function procTitle(name) {
 const winnipegHour = new Intl.DateTimeFormat('en-US', { timeZone: 'America/Winnipeg', hour: 'numeric', hourCycle: 'h23' });
 
 // 2300 to 0700 Winnipeg time.
+// Winnipeg's hour changes only on a minute boundary, so one formatting serves the whole minute.
+let hourAt = { minute: NaN, hour: 0 };
 export function isNight(when = new Date()) {
-  const h = Number(winnipegHour.format(when)) % 24;
+  const minute = Math.floor(when.getTime() / 60000);
+  if (minute !== hourAt.minute) hourAt = { minute, hour: Number(winnipegHour.format(when)) % 24 };
+  const h = hourAt.hour;
   return h >= 23 || h < 7;
 }

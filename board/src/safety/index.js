@@ -1,6 +1,6 @@
 // The runway safety aids plugged into the board at start-up.
 import { hooks, addDrawer } from '../core/hooks.js';
-import { wakeMoved, wakeStamp, wakeAge, wakeText } from './wake.js';
+import { wakeMoved, wakeStamp, wakeAge, wakeText, wakeCat, WAKE_NAMES } from './wake.js';
 import { hsCat2, hsSay, hsOn, rwyTrafficText } from './runway.js';
 import { holdOf, wakeBlock, trafficOf } from './marks.js';
 import { wakePaint } from './paint.js';
@@ -21,6 +21,10 @@ export function wireSafety() {
   hooks.holdShort = s => ({ cat2: !!hsCat2(s.d.hs), on: hsOn(s.d.hs), phrase: hsSay(s.d.hs) });
   hooks.openHoldMap = s => openHoldMap(s?.id ?? s);
   hooks.openGateMap = openGateMap;
+  hooks.wakeNote = s => {
+    const cat = wakeCat(s);
+    return { cat, name: WAKE_NAMES[cat] ?? '' };
+  };
   hooks.repaintMarks = () => wakePaint();
   addDrawer(() => wakePaint(), 80);
 }

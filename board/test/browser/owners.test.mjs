@@ -124,11 +124,11 @@ test('view-only banners: a board not linked on the live board, and the second co
   assert.equal(await banner(), 'VIEW ONLY · RQST HO TO TAKE OVER');
   const button = () => page.$eval('#dupho', e => ({ text: e.innerText.replace(/\s+/g, ' '), tip: e.title, in: e.parentNode.id }));
   assert.deepEqual(await button(), { text: 'RQST HO CYWG_GND', tip: 'CYWG_GND has GND. Click to ask them for the handover',
-    in: 'tiles' });
+    in: 'tile-ho' });
   await page.click('#dupho');
   assert.deepEqual(await page.evaluate(() => window.__probe.putLog.at(-1)),
     { name: 'a|gnd', value: { on: 'CYWG_GND', rq: 'CYWG_1_GND' }, always: true });
-  assert.deepEqual(await button(), { text: 'RQST SENT CYWG_GND', tip: 'Waiting for CYWG_GND to press ACPT HO', in: 'tiles' });
+  assert.deepEqual(await button(), { text: 'RQST SENT CYWG_GND', tip: 'Waiting for CYWG_GND to press ACPT HO', in: 'tile-ho' });
   assert.deepEqual(await statusText(page), { text: 'Handover requested from CYWG_GND. Their ACPT HO button is flashing.', err: false });
 
   await lineup(page, { login: 'CYWG_GND', others: ['CYWG_1_GND'], live: LIVE });

@@ -8,11 +8,7 @@ const STILL_UNFILLED = [
   'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
   'shareCfg', 'liveJoin',
   'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
-  'refreshPdc',
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill',
-  'openEditor', 'openPick', 'closePick',
-  'ingestFeed', 'feedControllers',
-  'altimeter', 'atisFrom',
+  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton',
 ];
 
 let browser;
@@ -36,7 +32,8 @@ test('a strip button whose concern is not built says so when pressed', async () 
   const { context, page } = await openBoard(browser, { url: probeUrl });
   await ready(page);
   await page.click('#bay-cl .strip:not(.ghost) .cs');
-  assert.equal(await page.textContent('#status'), 'The flight editor is not available on this board.');
+  await page.click('#editor [data-ed="flow"]');
+  assert.equal(await page.textContent('#status'), 'The flow request pad is not available on this board.');
   assert.match(await page.getAttribute('#status', 'class'), /err/);
   await context.close();
 });

@@ -603,10 +603,11 @@ CFlightPlan CPlugIn::FlightPlanSelectNext(CFlightPlan current) const {
   Host* h = hostOf(*this);
   maybeThrow(h);
   if (!h || HostAccess::host(current) != h) return CFlightPlan();
-  for (size_t i = 0; i < h->flights.size(); ++i)
-    if (h->flights[i].id == HostAccess::ref(current))
-      return i + 1 < h->flights.size() ? HostAccess::make<CFlightPlan>(h, h->flights[i + 1].id) : CFlightPlan();
-  return CFlightPlan();
+  // findId starts at the flight it found last, so a walk costs one step per flight.
+  Flight* f = h->findId(HostAccess::ref(current));
+  if (!f) return CFlightPlan();
+  size_t next = static_cast<size_t>(f - h->flights.data()) + 1;
+  return next < h->flights.size() ? HostAccess::make<CFlightPlan>(h, h->flights[next].id) : CFlightPlan();
 }
 
 CRadarTarget CPlugIn::RadarTargetSelect(const char* callsign) const {
@@ -629,11 +630,10 @@ CRadarTarget CPlugIn::RadarTargetSelectNext(CRadarTarget current) const {
   Host* h = hostOf(*this);
   maybeThrow(h);
   if (!h || HostAccess::host(current) != h) return CRadarTarget();
-  bool after = false;
-  for (const Flight& f : h->flights) {
-    if (after && HostAccess::targetFlight(h, f.id)) return HostAccess::make<CRadarTarget>(h, f.id);
-    if (f.id == HostAccess::ref(current)) after = true;
-  }
+  Flight* at = h->findId(HostAccess::ref(current));
+  if (!at) return CRadarTarget();
+  for (size_t i = static_cast<size_t>(at - h->flights.data()) + 1; i < h->flights.size(); ++i)
+    if (HostAccess::targetFlight(h, h->flights[i].id)) return HostAccess::make<CRadarTarget>(h, h->flights[i].id);
   return CRadarTarget();
 }
 

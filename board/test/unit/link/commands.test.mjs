@@ -246,7 +246,7 @@ test('while linked the network feed is read once a minute for its squawk codes a
   let clock = 1_000_000;
   hooks.pageNow = () => clock;
   hooks.feedOrigin = () => 'https://feed.example';
-  hooks.atisFrom = (feed, icao) => feed.atis?.find(a => a.callsign === icao + '_ATIS')?.atis_code ?? '';
+  hooks.atisFrom = feed => { state.cfg.atis = feed.atis?.find(a => a.callsign === 'CYWG_ATIS')?.atis_code ?? state.cfg.atis; };
   let feed = { status: 200, json: { pilots: [{ transponder: '4721', flight_plan: { assigned_transponder: '4722' } }],
     prefiles: [{ flight_plan: { assigned_transponder: '4723' } }], atis: [{ callsign: 'CYWG_ATIS', atis_code: 'K' }] } };
   answer = url => (url.startsWith('https://feed') ? feed : { status: 200, json: { v: 1, apt: 'CYWG', stamp: 1, flights: [] } });

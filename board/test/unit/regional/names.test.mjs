@@ -33,6 +33,9 @@ test('night is 2300 to 0700 Winnipeg time, winter and summer', () => {
   const cases = [
     ['2026-01-15T04:59:00Z', false], // 22:59 CST
     ['2026-01-15T05:00:00Z', true],  // 23:00 CST
+    ['2026-01-15T04:59:59.999Z', false], // the same times, a millisecond either side of the minute
+    ['2026-01-15T05:00:00.000Z', true],
+    ['2026-01-15T04:59:59.999Z', false],
     ['2026-01-15T07:00:00Z', true],  // 01:00 CST
     ['2026-01-15T12:59:00Z', true],  // 06:59 CST
     ['2026-01-15T13:00:00Z', false], // 07:00 CST

@@ -1,0 +1,103 @@
+// The board's saved JSON text, built from each strip's own text, which is kept while the strip's
+// content stays exactly as it was when the text was made. Any writer may change a strip in place
+// at any time: the check compares the strip itself with a copy, so nobody has to mark anything.
+
+// The content of a value as one flat list: leaf values and keys in the order JSON writes them,
+// between markers. Equal lists mean equal content, keys in the same order.
+const OBJ = Symbol('{');
+const ARR = Symbol('[');
+const END = Symbol('}');
+
+function plainObject(v) {
+  const p = Object.getPrototypeOf(v);
+  return p === Object.prototype || p === null;
+}
+
+// Appends the flat form of `v` to `out`; false when `v` holds something else than plain data
+// (a function, a Date, a Map...), whose strip is then written afresh on every save.
+function flatten(v, out) {
+  if (typeof v === 'function') return false;
+  if (v === null || typeof v !== 'object') {
+    out.push(v);
+    return true;
+  }
+  if (Array.isArray(v)) {
+    out.push(ARR, v.length);
+    for (let i = 0; i < v.length; i++) if (!flatten(v[i], out)) return false;
+  } else {
+    if (!plainObject(v)) return false;
+    out.push(OBJ);
+    for (const k in v) {
+      out.push(k);
+      if (!flatten(v[k], out)) return false;
+    }
+  }
+  out.push(END);
+  return true;
+}
+
+// Where `v`'s flat form ends when it matches `flat` from `at`, or -1. Leaves are compared
+// in the loops, as most values are; NaN matches NaN.
+function match(v, flat, at) {
+  if (Array.isArray(v)) {
+    if (flat[at] !== ARR || flat[at + 1] !== v.length) return -1;
+    at += 2;
+    for (let i = 0; i < v.length; i++) {
+      const c = v[i];
+      if (c === null || typeof c !== 'object') {
+        const f = flat[at++];
+        if (c !== f && (c === c || f === f)) return -1;
+      } else if ((at = match(c, flat, at)) < 0) return -1;
+    }
+  } else {
+    if (flat[at] !== OBJ || Object.getPrototypeOf(v) !== Object.prototype) return -1;
+    at += 1;
+    for (const k in v) {
+      if (flat[at++] !== k) return -1;
+      const c = v[k];
+      if (c === null || typeof c !== 'object') {
+        const f = flat[at++];
+        if (c !== f && (c === c || f === f)) return -1;
+      } else if ((at = match(c, flat, at)) < 0) return -1;
+    }
+  }
+  return flat[at] === END ? at + 1 : -1;
+}
+
+// Strip object -> { flat, text } as of the last time its text was made.
+let texts = new WeakMap();
+
+function stripText(s) {
+  if (s === null || typeof s !== 'object') return JSON.stringify(s) ?? 'null';
+  const had = texts.get(s);
+  if (had && match(s, had.flat, 0) === had.flat.length) return had.text;
+  const text = JSON.stringify(s) ?? 'null';
+  const flat = [];
+  if (flatten(s, flat)) texts.set(s, { flat, text });
+  else texts.delete(s);
+  return text;
+}
+
+// Built by concatenation, not join: the pieces stay a rope until storage copies the text once.
+function stripsText(strips) {
+  let out = '[';
+  for (let i = 0; i < strips.length; i++) out += (i ? ',' : '') + stripText(strips[i]);
+  return out + ']';
+}
+
+// Exactly JSON.stringify(board), with the strips' texts reused where nothing changed.
+export function boardText(board) {
+  if (!Array.isArray(board?.strips) || !plainObject(board) || typeof board.toJSON === 'function') return JSON.stringify(board);
+  let out = '';
+  for (const k of Object.keys(board)) {
+    const v = board[k];
+    const text = k === 'strips' ? stripsText(v) : JSON.stringify(v);
+    if (text !== undefined) out += (out ? ',' : '{') + JSON.stringify(k) + ':' + text;
+  }
+  return (out || '{') + '}';
+}
+
+// Forgets every kept text (tests).
+export function forgetTexts() {
+  texts = new WeakMap();
+}
