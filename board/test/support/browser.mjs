@@ -61,5 +61,10 @@ export function buildProbe() {
 // EuroScope is then let past the connection screen, as a user would (`gate: false` stays there).
 export async function ready(page, { gate = true } = {}) {
   await page.waitForSelector('#loading', { state: 'detached', timeout: 10000 });
-  if (gate && await page.isVisible('#gate [data-gate="free"]')) await page.click('#gate [data-gate="free"]');
+  if (!gate) return;
+  if (await page.isVisible('#gate [data-gate="free"]')) return page.click('#gate [data-gate="free"]');
+  // From the plug-in: once the screen lets this login in, the strip board is opened from the menu.
+  const passed = await page.waitForFunction(() => document.getElementById('gate')?.hidden, null, { timeout: 8000 })
+    .then(() => true, () => false);
+  if (passed && await page.isVisible('#suite .card[data-app=zentor]:not(.off)')) await page.click('#suite .card[data-app=zentor]');
 }
