@@ -63,8 +63,13 @@ export async function ready(page, { gate = true } = {}) {
   await page.waitForSelector('#loading', { state: 'detached', timeout: 10000 });
   if (!gate) return;
   if (await page.isVisible('#gate [data-gate="free"]')) return page.click('#gate [data-gate="free"]');
-  // From the plug-in: once the screen lets this login in, the strip board is opened from the menu.
-  const passed = await page.waitForFunction(() => document.getElementById('gate')?.hidden, null, { timeout: 8000 })
-    .then(() => true, () => false);
-  if (passed && await page.isVisible('#suite .card[data-app=zentor]:not(.off)')) await page.click('#suite .card[data-app=zentor]');
+  // From the plug-in: once the screen lets this login in (it may take the simulator's steps),
+  // the strip board is chosen from the menu, once, as a controller would.
+  await page.evaluate(() => {
+    const t = setInterval(() => {
+      const card = document.querySelector('#suite:not([hidden]) .card[data-app=zentor]:not(.off)');
+      if (card) card.click();
+      if (card || document.body.classList.contains('training')) clearInterval(t);
+    }, 100);
+  });
 }
