@@ -18,10 +18,12 @@ import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
 import { wireGate } from './gate/index.js';
+import { wireHandover } from './live/handover.js';
 import { wireEditor } from './editor/index.js';
 import { wireFeed } from './feed/index.js';
 import { wireAirport } from './airport/index.js';
-import { wireDesktop } from './app/desktop.js';
+import { wireDesktop, setGoodbye } from './app/desktop.js';
+import { wireLive, startLive } from './live/index.js';
 
 const LOADING_MS = 1800, FADE_MS = 700;
 
@@ -29,6 +31,7 @@ const LOADING_MS = 1800, FADE_MS = 700;
 wireLink({ savedOnPage });
 // The desktop window's closing function and answers exist before the board starts.
 wireDesktop({ say: status });
+wireLive({ setGoodbye });
 
 function wireBays(root) {
   root.addEventListener('click', e => {
@@ -57,6 +60,7 @@ function start() {
   wireEditor();
   wireSafety();
   wireGate();
+  wireHandover();
   wireFeed();
   wireAirport();
   const app = document.getElementById('app');
@@ -96,6 +100,7 @@ function start() {
     status('Connecting to EuroScope…');
     hooks.startLink?.();
   }
+  startLive();
   hooks.startLater?.();
   setInterval(() => hooks.repaintMarks?.(), 500);
   setInterval(() => hooks.altimeter?.(), 120000);

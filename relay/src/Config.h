@@ -29,7 +29,7 @@ struct Config {
   int64_t pruneMs = int64_t{30} * 24 * 3600 * 1000;
   size_t threads = 512;
   int64_t shedMs = 2000;
-  int64_t waitMs = 1000;
+  int64_t waitMs = 500;
   bool syncFull = true;        // every commit flushed to the disk, not only handed to the system
 };
 

@@ -34,6 +34,7 @@ const SEAMS = {
   pageFetch: ['page', (...a) => globalThis.fetch(...a)],
   pageNow: ['page', () => Date.now()],
   pageLater: ['page', (fn, ms) => setTimeout(fn, ms)],
+  pageCancel: ['page', id => clearTimeout(id)],
   // The EuroScope bridge token of this page ("" without a bridge).
   linkToken: ['page', () => (typeof window !== 'undefined' && window.ES_BRIDGE && typeof window.ES_BRIDGE.token === 'string'
     ? window.ES_BRIDGE.token : '')],
@@ -60,6 +61,16 @@ const SEAMS = {
   livePublish: ['live', none],
   liveLeave: ['live', none],
   liveRestart: ['live', none],
+  // The connection screen came back because EuroScope went (leave the live board, to join
+  // again), and was passed again (join again when it was left so).
+  liveGone: ['live', none],
+  liveRejoin: ['live', none],
+  // Live board content: apply what arrived (after every exchange), seed the room (empty, or the
+  // server restarted), take the shared strips off before the connection moves to another
+  // airport's room.
+  syncApply: ['live', none],
+  syncShareAll: ['live', none],
+  syncLeave: ['live', none],
   // The live board's state as positions read it: {on, connected, ready, readyAt, peers}, or
   // null while there is none; queue one live board value (name, value, age, always), null
   // until the live board fills it (positions records what it would queue).
@@ -113,6 +124,8 @@ const SEAMS = {
   flowPill: ['flow', () => ''],
   // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
   flowButton: ['flow', () => null],
+  // This FMP board has airports that need a flow time, so the live board must hold its status.
+  fmpNeedsOps: ['flow', () => false],
 
   // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],
@@ -128,10 +141,10 @@ const SEAMS = {
   gateAgain: ['menu', none],
   isFmp: ['menu', () => false],
   startLater: ['menu', none],
-  // Run a job once the connection screen is first passed (at once when it has been).
+  // Runs a job once the connection screen is passed (the live board's start, its rejoin).
   whenGatePassed: ['menu', job => job()],
-  // Join the live board again with the build's address and room password (after a disconnect).
-  liveJoin: ['live', none],
+  // Asks the update service for a newer version (the live board refused this release).
+  updateCheck: ['menu', none],
 
   // VATSIM feed: make the next check due now; take a feed file in; the callsigns of the
   // controllers the last feed file lists, who is online while the board is not linked.

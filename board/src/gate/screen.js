@@ -1,7 +1,7 @@
 // The EuroScope connection screen: checks every second, lets the board in, watches the
 // connection while in and comes back when it is lost. Nothing behind it works until passed.
 import { hooks } from '../core/hooks.js';
-import { board, state, modeOf } from '../core/state.js';
+import { board, modeOf } from '../core/state.js';
 import { status } from '../core/status.js';
 import { render } from '../core/pipeline.js';
 import { esc } from '../core/util.js';
@@ -10,10 +10,9 @@ import { loginCheck, isFmpLogin } from './rules.js';
 import { suite, openApp } from './menu.js';
 
 export const CHECK_MS = 1000, CONFIRM_MS = 900, GRACE_MS = 3000;
-export const LEFT_LIVE = 'EuroScope disconnected, so this board left the live board. It joins again when EuroScope is back.';
 
 // Memory only.
-export const gate = { passed: false, mode: '', queue: [], problemAt: 0, rejoin: false, watching: false, wasLive: false,
+export const gate = { passed: false, mode: '', queue: [], problemAt: 0, rejoin: false, watching: false,
   run: 0, free: false, last: null };
 
 export function facts() {
@@ -110,7 +109,7 @@ function letIn(mode, obs, app = mode === 'training' ? 'training' : obs ? 'zentor
       status(`Start-up failed: ${e?.message || e}`, true);
     }
   }
-  if (gate.rejoin && !hooks.liveOn()) hooks.liveJoin();
+  if (gate.rejoin) hooks.liveRejoin();
   gate.rejoin = false;
   openApp(app, true);
 }
@@ -136,7 +135,6 @@ function passWithoutEuroScope() {
 function watch() {
   hooks.pageLater(watch, CHECK_MS);
   if (!gate.passed || gate.free) return;
-  gate.wasLive = !!hooks.liveOn();
   const r = check();
   gate.last = r;
   if (r.ok && r.mode === gate.mode) {
@@ -149,11 +147,8 @@ function watch() {
   if (!gate.problemAt) gate.problemAt = now;
   if (now - gate.problemAt < GRACE_MS) return;
   drop();
-  if (hooks.liveOn()) {
-    hooks.liveLeave(state.cfg.icao, true);
-    gate.rejoin = true;
-    status(LEFT_LIVE, true);
-  }
+  // The live board says it left, and joins again when the screen is passed.
+  if (hooks.liveGone()) gate.rejoin = true;
   startOver();
 }
 
@@ -167,7 +162,6 @@ function drop() {
 // Back to the screen, forgetting the board passed (the board switched).
 export function regate() {
   if (gate.free) return;
-  if (gate.wasLive || hooks.liveOn()) gate.rejoin = true;
   gate.mode = '';
   drop();
   startOver();

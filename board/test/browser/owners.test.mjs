@@ -126,8 +126,9 @@ test('view-only banners: a board not linked on the live board, and the second co
   assert.deepEqual(await button(), { text: 'RQST HO CYWG_GND', tip: 'CYWG_GND has GND. Click to ask them for the handover',
     in: 'tile-ho' });
   await page.click('#dupho');
-  assert.deepEqual(await page.evaluate(() => window.__probe.putLog.at(-1)),
-    { name: 'a|gnd', value: { on: 'CYWG_GND', rq: 'CYWG_1_GND' }, always: true });
+  // Queued on the live board although this board only watches: the one change it may write.
+  assert.deepEqual(await page.evaluate(() => window.__probe.live.sync.outbox.get('a|gnd')?.value),
+    { on: 'CYWG_GND', rq: 'CYWG_1_GND' });
   assert.deepEqual(await button(), { text: 'RQST SENT CYWG_GND', tip: 'Waiting for CYWG_GND to press ACPT HO', in: 'tile-ho' });
   assert.deepEqual(await statusText(page), { text: 'Handover requested from CYWG_GND. Their ACPT HO button is flashing.', err: false });
 

@@ -5,10 +5,8 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'liveSnapshot', 'livePublish', 'liveLeave', 'liveRestart', 'syncState', 'livePut', 'rwyHeld', 'liveOn', 'syncFromES',
-  'shareCfg', 'liveJoin',
-  'brkBays', 'offerHandover', 'handoverCheck', 'showBreak',
-  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton',
+  'flowHeld', 'flowStop', 'openFlowPad', 'flowPill', 'flowButton', 'fmpNeedsOps',
+  'updateCheck',
 ];
 
 let browser;

@@ -13,6 +13,8 @@ import { handleES, es } from '../../src/link/client.js';
 import { codesInUse } from '../../src/regional/squawk.js';
 import { onlinePositions } from '../../src/live/positions.js';
 import { ingestES } from '../../src/link/ingest.js';
+import * as live from '../../src/live/sync.js';
+import { said } from '../../src/core/status.js';
 import '../../src/main.js';
 
 const probe = { commits: 0, sent: [], commands: [] };
@@ -49,3 +51,6 @@ probe.ingestES = ingestES;
 probe.save = save;
 probe.stripHTML = stripHTML;
 window.__probe = probe;
+// The live board's connection, for tests that drive it from the page.
+probe.live = live;
+probe.said = said;

@@ -1,0 +1,141 @@
+// Strips shared through the relay: boards in one room, each its own Chromium context and
+// storage, linked to EuroScope as far as the live board is concerned.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch } from '../support/browser.mjs';
+import { startRelay, liveBoard, linkedLive, cleanUp } from '../support/live.mjs';
+
+let browser, relay, url;
+before(async () => {
+  browser = await launch();
+  relay = await startRelay();
+  url = await liveBoard(relay.url);
+});
+after(async () => {
+  await browser?.close();
+  await relay?.stop();
+  cleanUp();
+});
+
+const board = () => linkedLive(browser, url);
+
+// A departure made on the page through the board's own pipeline.
+const addFlight = (page, cs) => page.evaluate(cs => {
+  const p = window.__probe;
+  p.commit(() => {
+    const s = p.blankStrip('dep', 'cl');
+    s.fp = { callsign: cs, dep: 'CYWG', dest: 'CYYZ', type: 'A320' };
+    s.d.cs = cs;
+    p.state.strips.push(s);
+  });
+}, cs);
+const change = (page, cs, fn, arg) => page.evaluate(([cs, fn, arg]) => {
+  const p = window.__probe;
+  const s = p.state.strips.find(x => x.d.cs === cs);
+  p.commit(() => new Function('s', 'p', 'arg', fn)(s, p, arg));
+}, [cs, fn, arg]);
+const stripOf = (page, cs) => page.evaluate(cs => {
+  const s = window.__probe.state.strips.find(x => x.d.cs === cs);
+  return s ? { bay: s.bay, d: s.d, fl: s.fl } : null;
+}, cs);
+const until = (page, fn, arg) => page.waitForFunction(fn, arg, { polling: 50, timeout: 10000 });
+
+test('a strip made, moved, edited, dropped and restored on one board shows on the others, and nothing goes to EuroScope', async () => {
+  const [a, b, c] = [await board(), await board(), await board()];
+  await addFlight(a.page, 'ACA123');
+  for (const { page } of [b, c]) await until(page, () => window.__probe.state.strips.some(s => s.d.cs === 'ACA123'));
+  await change(a.page, 'ACA123', "s.bay = 'gnd'; s.d.sid = 'LORNE'; s.fl.fr = true;");
+  for (const { page } of [b, c]) {
+    await until(page, () => window.__probe.state.strips.find(s => s.d.cs === 'ACA123')?.bay === 'gnd');
+    const s = await stripOf(page, 'ACA123');
+    assert.deepEqual([s.d.sid, s.fl.fr], ['LORNE', true]);
+  }
+  // Dropped on B: gone from A and C.
+  await change(b.page, 'ACA123', 'const i = p.state.strips.indexOf(s); p.state.strips.splice(i, 1); p.state.closed.unshift(s);');
+  for (const { page } of [a, c]) await until(page, () => !window.__probe.state.strips.some(s => s.d.cs === 'ACA123'));
+  // Restored on C: back everywhere.
+  await c.page.evaluate(() => {
+    const p = window.__probe;
+    p.commit(() => { p.state.strips.push(p.state.closed.shift()); });
+  });
+  for (const { page } of [a, b]) await until(page, () => window.__probe.state.strips.some(s => s.d.cs === 'ACA123'));
+  for (const { page } of [b, c]) assert.deepEqual(await page.evaluate(() => window.__probe.commands), []);
+  assert.deepEqual([...a.errors, ...b.errors, ...c.errors], []);
+  for (const x of [a, b, c]) await x.context.close();
+});
+
+test('the later of two changes to one field within a second wins on every board', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'WJA9');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'WJA9'));
+  await change(a.page, 'WJA9', "s.d.rmk = 'FIRST';");
+  await change(b.page, 'WJA9', "s.d.rmk = 'SECOND';");
+  for (const { page } of [a, b]) await until(page, () => window.__probe.state.strips.find(s => s.d.cs === 'WJA9')?.d.rmk === 'SECOND');
+  for (const x of [a, b]) await x.context.close();
+});
+
+test('hostile values from another board are cleaned and never shown as markup', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'JZA7');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'JZA7'));
+  await a.page.evaluate(() => {
+    const put = window.__probe.live.put;
+    put('F:dep:JZA7:CYWG|d.rmk', '<img src=x onerror="window.__pwned=1">' + 'x'.repeat(20000));
+    put('F:dep:JZA7:CYWG|d.sid', 42);
+    put('F:dep:JZA7:CYWG|fl.cl', 'yes');
+    put('F:dep:JZA7:CYWG|bay', 'nowhere');
+    put('c|ops', { sp: '7', wx: { CYWG: '<b>' }, hs: { a: 1 } });
+    put('M:evil1|make', { kind: 'memo', bay: 'info', text: '<script>window.__pwned=2</script>', d: 5, fl: [] });
+  });
+  await until(b.page, () => window.__probe.state.strips.find(s => s.d.cs === 'JZA7')?.d.rmk.length === 1000);
+  await until(b.page, () => window.__probe.state.strips.some(s => s.id === 'evil1'));
+  const s = await stripOf(b.page, 'JZA7');
+  assert.deepEqual([s.bay, s.d.sid, s.fl.cl], ['cl', '', false]);
+  assert.deepEqual(await b.page.evaluate(() => window.__probe.state.cfg.ops.sp), '4');
+  assert.equal(await b.page.evaluate(() => window.__pwned), undefined);
+  assert.equal(await b.page.evaluate(() => document.querySelectorAll('#board img[src=x], #board script').length), 0);
+  assert.deepEqual(b.errors, []);
+  for (const x of [a, b]) await x.context.close();
+});
+
+test('a board back after a long time never seeds its left-over strips; its new ones it does', async () => {
+  const a = await board();
+  await addFlight(a.page, 'OLD1');
+  await a.page.evaluate(() => {
+    const p = window.__probe;
+    p.live.record.old = p.state.strips.filter(s => s.d.cs === 'OLD1').map(s => s.id);
+    p.live.sync.outbox.clear();
+    p.live.sync.store.clear();
+    p.commit(() => {
+      const s = p.blankStrip('dep', 'cl');
+      s.fp = { callsign: 'NEW1', dep: 'CYWG', dest: 'CYYZ' };
+      s.d.cs = 'NEW1';
+      p.state.strips.push(s);
+    }, false);
+    p.hooks.syncShareAll();
+  });
+  const names = await a.page.evaluate(() => [...window.__probe.live.sync.outbox.keys()]);
+  assert.ok(names.includes('F:dep:NEW1:CYWG|make'), names.join());
+  assert.ok(!names.some(k => k.includes('OLD1')), names.join());
+  await a.context.close();
+});
+
+test('a board cut off from the relay sends what it changed when the relay is back, without undoing a newer change', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'DLH4');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'DLH4'));
+  const port = Number(new URL(relay.url).port);
+  await relay.stop();
+  await change(a.page, 'DLH4', "s.d.gate = 'B4'; s.d.rmk = 'OLD';");
+  await a.page.waitForFunction(() => window.__probe.live.sync.state === 'lost', null, { polling: 50, timeout: 20000 });
+  relay = await startRelay({ data: relay.data, port });
+  // B's change is made after A's, while A is still away: it must stand.
+  await change(b.page, 'DLH4', "s.d.rmk = 'NEW';");
+  for (const { page } of [a, b]) {
+    await until(page, () => {
+      const s = window.__probe.state.strips.find(x => x.d.cs === 'DLH4');
+      return s?.d.gate === 'B4' && s?.d.rmk === 'NEW';
+    });
+  }
+  for (const x of [a, b]) await x.context.close();
+});
