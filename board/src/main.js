@@ -17,6 +17,7 @@ import { wireSetup } from './setup/wire.js';
 import { savedOnPage } from './setup/setup.js';
 import { wireLink } from './link/index.js';
 import { wireSafety } from './safety/index.js';
+import { wireGate } from './gate/index.js';
 import { wireHandover } from './live/handover.js';
 import { wireEditor } from './editor/index.js';
 import { wireFeed } from './feed/index.js';
@@ -58,6 +59,7 @@ function start() {
   wireSetup();
   wireEditor();
   wireSafety();
+  wireGate();
   wireHandover();
   wireFeed();
   wireAirport();

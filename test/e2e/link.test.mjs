@@ -30,6 +30,7 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_LINK_NS', 'the link a
 
     await until('JZA101 in GEN-CL', () => inBay('cl', 'JZA101'));
     await until('WJA202 in GEN-CL', () => inBay('cl', 'WJA202'));
+    await until('the strip board', () => page.evaluate(() => !!document.getElementById('gate')?.hidden && !!document.getElementById('suite')?.hidden));
     const s = await strip('JZA101');
     assert.deepEqual([s.d.dest, s.d.dept, s.d.type, s.d.rwy, s.d.sid, s.d.alt, s.d.etd, s.d.route],
       ['CYXE', 'CYWG', 'M/DH8D/L', '36', 'KARIS3', '240', '1420', 'KARIS3/36 KARIS V300 CYXE']);

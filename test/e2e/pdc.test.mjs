@@ -55,6 +55,7 @@ if (inOwnNamespace(self, 'TAVRIN_PDC_NS', 'PDC departures against the simulator,
     await ready(opened.page);
     const { page } = opened;
     const inBay = (bay, cs) => page.$(`#bay-${bay} .strip:has(.cs b:text-is("${cs}"))`);
+    await s.until('the strip board', () => page.evaluate(() => !!document.getElementById('gate')?.hidden && !!document.getElementById('suite')?.hidden));
     for (const cs of ['JZA101', 'WJA202']) {
       const el = await s.until(cs + ' in GEN-CL', () => inBay('cl', cs));
       await dragTo(page, el, 'pdc');

@@ -10,6 +10,7 @@ import { viewOnly, observerSays } from '../live/positions.js';
 import { vacs, vacsPaint } from './vacs.js';
 import { openFlowPad } from './flow.js';
 import { FLOW_BAYS, APREQ_BAY, FMP_NAME, cleanFlowApts, flowApts, apreqActive, apreqMine, apreqFields, apreqOrder, utcHHMM } from './flowrules.js';
+import { suite } from '../gate/menu.js';
 
 const REDRAW_MS = 30000;
 let root = null, timer = null, clock = null;
@@ -167,7 +168,14 @@ export function drawTmuRead() {
   box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}Z</span>` : '';
 }
 
+// The TMU is open while the suite menu has it as the program open.
+function followSuite() {
+  if (suite.app === 'tmu' && hidden()) openTmu();
+  else if (suite.app !== 'tmu' && !hidden()) closeTmu();
+}
+
 export function wireTmu() {
   addDrawer(drawTmuRead, 40);
+  addDrawer(followSuite, 89);
   addDrawer(renderFmp, 90);
 }

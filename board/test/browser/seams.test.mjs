@@ -5,8 +5,7 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
 const STILL_UNFILLED = [
-  'keyboardChanged',
-  'closeProgram', 'gateAgain', 'isFmp', 'startLater', 'whenGatePassed', 'updateCheck',
+  'updateCheck',
 ];
 
 let browser;

@@ -2,7 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { writeFileSync, mkdirSync } from 'node:fs';
-import { launch, openBoard, root } from '../support/browser.mjs';
+import { launch, openBoard, ready, root } from '../support/browser.mjs';
 import { setupPageUrl } from '../support/setup-page.mjs';
 
 let browser, url;
@@ -309,6 +309,7 @@ test('the dialog: CLOSE alone without OK, OK that keeps it open, and a new dialo
 
 test('on the board itself: SETUP from the top band and the bays\' + buttons open their dialogs', async () => {
   const { context, page, errors } = await openBoard(browser);
+  await ready(page);
   await page.click('#btn-setup');
   await page.waitForSelector('#dlg[open] #su-icao');
   await page.selectOption('#su-apt', 'CYQT');
@@ -328,6 +329,7 @@ test('on the board itself: SETUP from the top band and the bays\' + buttons open
 test('SETUP fits without scrolling on a 1280x800 screen and a 1366x768 laptop', async () => {
   for (const viewport of [{ width: 1280, height: 800 }, { width: 1366, height: 768 }]) {
     const { context, page } = await openBoard(browser, { viewport });
+    await ready(page);
     await page.click('#btn-setup');
     await page.waitForSelector('#dlg[open] #su-icao');
     const fit = await page.evaluate(() => {

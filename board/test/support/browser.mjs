@@ -57,7 +57,19 @@ export function buildProbe() {
   return probeBuilt;
 }
 
-// Waits for the loading screen to go, so that the pointer reaches the board.
-export async function ready(page) {
+// Waits for the loading screen to go, so that the pointer reaches the board; a board without
+// EuroScope is then let past the connection screen, as a user would (`gate: false` stays there).
+export async function ready(page, { gate = true } = {}) {
   await page.waitForSelector('#loading', { state: 'detached', timeout: 10000 });
+  if (!gate) return;
+  if (await page.isVisible('#gate [data-gate="free"]')) return page.click('#gate [data-gate="free"]');
+  // From the plug-in: once the screen lets this login in (it may take the simulator's steps),
+  // the strip board is chosen from the menu, once, as a controller would.
+  await page.evaluate(() => {
+    const t = setInterval(() => {
+      const card = document.querySelector('#suite:not([hidden]) .card[data-app=zentor]:not(.off)');
+      if (card) card.click();
+      if (card || document.body.classList.contains('training')) clearInterval(t);
+    }, 100);
+  });
 }

@@ -1,0 +1,26 @@
+// Start-up of the connection screen, the suite menu, help and the on-screen keyboard.
+import { hooks, addDrawer } from '../core/hooks.js';
+import { gate, startGate, regate, whenGatePassed, isFmp, keepScreen } from './screen.js';
+import { suite, showSuite, openApp, closeProgram } from './menu.js';
+import { showInfo, showFreqs, fullScreen } from './help.js';
+import { wireKeyboard, setOskMode, oskMode, hide } from './osk.js';
+
+const TOP = { menu: () => openApp(''), info: showInfo, freqs: showFreqs, full: fullScreen };
+
+export function wireGate() {
+  hooks.closeProgram = closeProgram;
+  hooks.gateAgain = regate;
+  hooks.isFmp = isFmp;
+  hooks.whenGatePassed = whenGatePassed;
+  hooks.startLater = startGate;
+  hooks.keyboardChanged = mode => {
+    if (mode) setOskMode(mode);
+    if (oskMode() === 'off') hide();
+  };
+  const before = hooks.topButton;
+  hooks.topButton = id => (Object.hasOwn(TOP, id) ? TOP[id]() : before?.(id));
+  wireKeyboard(() => gate.passed);
+  addDrawer(showSuite, 95);
+  addDrawer(keepScreen, 96);
+  return { gate, suite };
+}
