@@ -168,10 +168,14 @@ export function drawTmuRead() {
   box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}Z</span>` : '';
 }
 
-// The TMU is open while the suite menu has it as the program open.
+// The suite menu opening the TMU opens it; moving from the TMU to another program closes it.
+let lastApp = '';
 function followSuite() {
-  if (suite.app === 'tmu' && hidden()) openTmu();
-  else if (suite.app !== 'tmu' && !hidden()) closeTmu();
+  if (suite.app === lastApp) return;
+  const was = lastApp;
+  lastApp = suite.app;
+  if (suite.app === 'tmu') openTmu();
+  else if (was === 'tmu') closeTmu();
 }
 
 export function wireTmu() {
