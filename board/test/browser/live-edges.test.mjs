@@ -26,6 +26,9 @@ after(async () => {
   cleanUp();
 });
 
+// Past the connection screen as a board opened from a file is (the live board starts there).
+const passScreen = page => page.evaluate(() => document.querySelector('#gate [data-gate="free"]')?.click());
+
 // A board on the fake clock, with received values collected and the content seams recorded.
 async function board(options = {}) {
   const base = server.requests.length;
@@ -43,6 +46,7 @@ async function board(options = {}) {
     p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
     p.state.cfg.position = 'DEP';
   });
+  await passScreen(b.page);
   // This board's requests: the ones of its page's client ids (a closed page's goodbye may
   // still arrive from an earlier test).
   b.clients = new Set([await b.page.evaluate(() => window.__probe.live.sync.client)]);
@@ -393,6 +397,7 @@ test('goodbye: a board that is off sends nothing; a reload says goodbye, stays o
   const client = (await b.nth(1)).client;
   await b.page.reload();
   await b.page.waitForFunction(() => !!window.__probe);
+  await passScreen(b.page);
   await b.reloaded();
   const bye = await b.nth(2);
   assert.deepEqual([bye.bye, bye.client], [true, client]);
@@ -409,6 +414,7 @@ test('a training board at CYWG exchanges in XYWG and its dialog names CYWG', asy
   await connect(b);
   assert.equal((await b.nth(1)).room, 'CYWG');
   await b.page.evaluate(() => window.__probe.switchBoard('training'));
+  await b.run(1000);
   await b.nth(3);
   const [bye, joined] = b.mine().slice(1, 3).map(r => r.body).sort((x, y) => !!y.bye - !!x.bye);
   assert.deepEqual([bye.room, bye.bye], ['CYWG', true]);
@@ -416,7 +422,8 @@ test('a training board at CYWG exchanges in XYWG and its dialog names CYWG', asy
   await b.settled();
   assert.equal((await said(b)).at(-1), 'Sync connected. Strips are shared on CYWG (Training Environment).');
   await b.run(2600); // the loading screen goes
-  await b.page.click('#tb-liveread');
+  // The suite menu is up again after the switch; the indicator is pressed under it.
+  await b.page.evaluate(() => document.getElementById('tb-liveread').click());
   assert.equal(await b.page.textContent('#dlg .live-first'), 'Connected to the live board for CYWG. On now: CYWG_TWR, TWR.');
   await b.context.close();
 });
