@@ -1,28 +1,15 @@
 #include "Migration.h"
 
+#include "tavrin/text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#else
-#include <cwctype>
 #endif
 
 namespace migration {
 
-namespace {
-bool sameName(const std::wstring& a, const std::wstring& b) {
-#ifdef _WIN32
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-#else
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
-  return true;
-#endif
-}
-}  // namespace
 
 Loser pickLoser(uint64_t oldNewest, uint64_t newNewest) {
   return oldNewest > newNewest ? Loser::newFolder : Loser::oldFolder;
@@ -33,7 +20,7 @@ bool isOtherFolder(const std::wstring& oldFolder, const std::wstring& programFol
     while (f.size() > 3 && f.back() == L'\\') f.pop_back();
     return f;
   };
-  return !oldFolder.empty() && !sameName(bare(oldFolder), bare(programFolder));
+  return !oldFolder.empty() && !tavrin::sameNoCase(bare(oldFolder), bare(programFolder));
 }
 
 const std::vector<std::wstring>& oldFilePatterns() {

@@ -1,24 +1,10 @@
 #include "Paths.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cwctype>
-#endif
+#include "tavrin/text.h"
 
 namespace setup {
 
-bool sameText(const std::wstring& a, const std::wstring& b) {
-#ifdef _WIN32
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-#else
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
-  return true;
-#endif
-}
+bool sameText(const std::wstring& a, const std::wstring& b) { return tavrin::sameNoCase(a, b); }
 
 std::wstring stripTrailingSlashes(std::wstring path) {
   while (path.size() >= 4 && path.back() == L'\\') path.pop_back();

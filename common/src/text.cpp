@@ -1,5 +1,11 @@
 #include "tavrin/text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cwctype>
+#endif
+
 namespace tavrin {
 
 std::string asciiLower(std::string_view s) {
@@ -34,6 +40,18 @@ std::string_view trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(blanks);
   return s.substr(b, e - b + 1);
+}
+
+bool sameNoCase(const std::wstring& a, const std::wstring& b) {
+#ifdef _WIN32
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+#else
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
+  return true;
+#endif
 }
 
 }  // namespace tavrin
