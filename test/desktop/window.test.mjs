@@ -84,8 +84,8 @@ if (inOwnNamespace(self, 'TAVRIN_DESKTOP_NS', 'the desktop window under Wine, in
     if (existsSync(dist)) assert.equal(sha256(join(wine.drive, 'Tavrin/Tavrin.exe')), sha256(dist));
     const imports = spawnSync('x86_64-w64-mingw32-objdump', ['-p', desktopExe], { encoding: 'utf8' }).stdout
       .split('\n').filter(l => l.includes('DLL Name:')).map(l => l.split(':')[1].trim().toLowerCase());
-    const system = ['advapi32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'shell32.dll', 'shlwapi.dll',
-      'user32.dll', 'ws2_32.dll'];
+    const system = ['advapi32.dll', 'bcrypt.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'shell32.dll',
+      'shlwapi.dll', 'user32.dll', 'version.dll', 'winhttp.dll', 'ws2_32.dll'];
     assert.deepEqual(imports.filter(d => !system.includes(d)), [], 'only Windows system DLLs');
   });
 

@@ -26,7 +26,7 @@ after(async () => {
   cleanUp();
 });
 
-// Past the connection screen as a board opened from a file is (the live board starts there).
+// Past the connection screen again after a reload.
 const passScreen = page => page.evaluate(() => document.querySelector('#gate [data-gate="free"]')?.click());
 
 // A board on the fake clock, with received values collected and the content seams recorded.
@@ -46,7 +46,6 @@ async function board(options = {}) {
     p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
     p.state.cfg.position = 'DEP';
   });
-  await passScreen(b.page);
   // This board's requests: the ones of its page's client ids (a closed page's goodbye may
   // still arrive from an earlier test).
   b.clients = new Set([await b.page.evaluate(() => window.__probe.live.sync.client)]);

@@ -146,6 +146,8 @@ export async function openLive(browser, url, { init, initArg, clock = false, vie
   page.on('pageerror', e => errors.push(e.message));
   await page.goto(url);
   await page.waitForFunction(() => !!window.__probe);
+  // Past the connection screen as a board opened from a file is (the live board starts there).
+  await page.evaluate(() => document.querySelector('#gate [data-gate="free"]')?.click());
   if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   return { context, page, errors };
 }
