@@ -3,7 +3,6 @@
 // and started. Runs in a network namespace of its own, as the window tests do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,24 +11,14 @@ import { fileURLToPath } from 'node:url';
 import { root, launch, boardFile } from '../../board/test/support/browser.mjs';
 import { startRuntimeHost } from '../../platform/webview2/standin/host.mjs';
 import { startRelay } from '../../relay/launch.mjs';
-import { makeStatement, signedText } from '../../tools/sign-release.mjs';
-import { makePrefix, desktopExe, win64, sleep, until } from './support.mjs';
+import { makeStatement } from '../../tools/sign-release.mjs';
+import { makePrefix, desktopExe, win64, until } from './support.mjs';
 import { inOwnNamespace } from '../e2e/sim.mjs';
 
 const self = fileURLToPath(import.meta.url);
 const settingsFile = process.env.TAVRIN_SETTINGS ?? join(root, 'build/dev-settings.json');
 const keyFile = join(root, 'build/dev-update-key.pem');
 const standin = join(win64, 'test/desktop/setup-standin.exe');
-const P256_ORDER = 'ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551';
-const MiB30 = 31457280;
-
-const hex = b => b.toString('hex');
-const sha = b => createHash('sha256').update(b).digest('hex');
-// A statement signed with `key` over `digest` (the setup's own unless given).
-function statementFor(release, digest, key, sig) {
-  const s = sig ?? hex(sign('sha256', signedText(release, digest), { key, dsaEncoding: 'ieee-p1363' }));
-  return `${release}\n${digest}\n${s}\nnote\n`;
-}
 
 if (inOwnNamespace(self, 'TAVRIN_UPDATE_NS', 'the signed updater under Wine, in its own network namespace', { timeout: 300000 })) {
   let browser, host, wine, work, relay, fake, proc, view, page;
