@@ -1,25 +1,14 @@
 // The airport status and runway surface condition set on one board reach another through
 // the relay.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from '../support/browser.mjs';
-import { startRelay, liveBoard, linkedLive, cleanUp } from '../support/live.mjs';
+import { linkedLive, liveSuite } from '../support/live.mjs';
 
-let browser, relay, url;
-before(async () => {
-  browser = await launch();
-  relay = await startRelay();
-  url = await liveBoard(relay.url);
-});
-after(async () => {
-  await browser?.close();
-  await relay?.stop();
-  cleanUp();
-});
+const suite = liveSuite();
 
 test('the runway surface condition and a status tile set by the runway authority show on the other board', async () => {
-  const a = await linkedLive(browser, url);
-  const b = await linkedLive(browser, url);
+  const a = await linkedLive(suite.browser, suite.url);
+  const b = await linkedLive(suite.browser, suite.url);
   await a.page.click('#rsc [data-rsc="36"]');
   await a.page.waitForSelector('#dlg[open] .rscsvg');
   for (const [third, code] of [[0, '2'], [1, '3'], [2, '4']]) await a.page.click(`#dlg [data-for="${third}"][data-code="${code}"]`);

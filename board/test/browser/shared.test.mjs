@@ -1,23 +1,12 @@
 // Strips shared through the relay: boards in one room, each its own Chromium context and
 // storage, linked to EuroScope as far as the live board is concerned.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from '../support/browser.mjs';
-import { startRelay, liveBoard, linkedLive, cleanUp } from '../support/live.mjs';
+import { startRelay, linkedLive, liveSuite } from '../support/live.mjs';
 
-let browser, relay, url;
-before(async () => {
-  browser = await launch();
-  relay = await startRelay();
-  url = await liveBoard(relay.url);
-});
-after(async () => {
-  await browser?.close();
-  await relay?.stop();
-  cleanUp();
-});
+const suite = liveSuite();
 
-const board = () => linkedLive(browser, url);
+const board = () => linkedLive(suite.browser, suite.url);
 
 // A departure made on the page through the board's own pipeline.
 const addFlight = (page, cs) => page.evaluate(cs => {
@@ -124,11 +113,11 @@ test('a board cut off from the relay sends what it changed when the relay is bac
   const [a, b] = [await board(), await board()];
   await addFlight(a.page, 'DLH4');
   await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'DLH4'));
-  const port = Number(new URL(relay.url).port);
-  await relay.stop();
+  const port = Number(new URL(suite.relay.url).port);
+  await suite.relay.stop();
   await change(a.page, 'DLH4', "s.d.gate = 'B4'; s.d.rmk = 'OLD';");
   await a.page.waitForFunction(() => window.__probe.live.sync.state === 'lost', null, { polling: 50, timeout: 20000 });
-  relay = await startRelay({ data: relay.data, port });
+  suite.relay = await startRelay({ data: suite.relay.data, port });
   // B's change is made after A's, while A is still away: it must stand.
   await change(b.page, 'DLH4', "s.d.rmk = 'NEW';");
   for (const { page } of [a, b]) {

@@ -6,7 +6,8 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { root } from './browser.mjs';
+import { before, after } from 'node:test';
+import { root, launch } from './browser.mjs';
 import { relayBinary } from '../../../relay/launch.mjs';
 
 // The relay program and its arguments before [--settings FILE] [--data DIR] [--port N].
@@ -166,4 +167,21 @@ export async function linkedLive(browser, url) {
   });
   await b.page.waitForFunction(() => window.__probe.live.sync.state === 'on', null, { polling: 20 });
   return b;
+}
+
+// One browser and one relay for the tests of a file, started before them and stopped after:
+// fills and gives {browser, relay, url} (the board built for that relay).
+export function liveSuite() {
+  const ctx = {};
+  before(async () => {
+    ctx.browser = await launch();
+    ctx.relay = await startRelay();
+    ctx.url = await liveBoard(ctx.relay.url);
+  });
+  after(async () => {
+    await ctx.browser?.close();
+    await ctx.relay?.stop();
+    cleanUp();
+  });
+  return ctx;
 }
