@@ -7,8 +7,14 @@
 #include <io.h>
 #include <cstdio>
 #else
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <map>
 #endif
 
 namespace simapp {
@@ -92,6 +98,79 @@ bool sendAll(Socket s, const std::string& data) {
   }
   return true;
 }
+
+#if defined(_WIN32)
+bool setPortOpen(int, bool, std::string& error) {
+  error = "closing a port is only available in the native simulator";
+  return false;
+}
+#else
+namespace {
+std::map<int, int> closedPorts;  // port -> the descriptor its listener waits on
+
+// A fresh listener on 127.0.0.1:port (0: any free port, never connected to).
+int listener(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 64) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+int listeningOn(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int accepting = 0;
+    socklen_t len = sizeof accepting;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting) continue;
+    sockaddr_in a{};
+    len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET &&
+        ntohs(a.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+}  // namespace
+
+bool setPortOpen(int port, bool open, std::string& error) {
+  auto closed = closedPorts.find(port);
+  // The swap is one dup2, so the owner's descriptor is never missing.
+  int fresh = -1, fd = -1;
+  if (open) {
+    if (closed == closedPorts.end()) return true;
+    fd = closed->second;
+    fresh = listener(port);
+    if (fresh < 0) error = "port " + std::to_string(port) + " cannot be opened again";
+  } else {
+    if (closed != closedPorts.end()) return true;
+    fd = listeningOn(port);
+    if (fd < 0) {
+      error = "nothing in the simulator listens on port " + std::to_string(port);
+      return false;
+    }
+    fresh = listener(0);
+    if (fresh < 0) error = "no socket to put in its place";
+  }
+  if (fresh < 0) return false;
+  bool swapped = ::dup3(fresh, fd, O_CLOEXEC) == fd;
+  ::close(fresh);
+  if (!swapped) {
+    error = "the descriptor could not be replaced";
+    return false;
+  }
+  if (open) closedPorts.erase(port);
+  else closedPorts[port] = fd;
+  return true;
+}
+#endif
 
 bool stdinIsTerminal() {
 #if defined(_WIN32)

@@ -33,6 +33,11 @@ using tavrin::net::waitReadable;
 Socket listenLoopback(int port, int& chosen, std::string& error);
 bool sendAll(Socket s, const std::string& data);
 
+// Closes another listener of this process on 127.0.0.1:port (a plug-in's) and opens it again
+// later in the same descriptor, so its owner goes on waiting on it: meanwhile connections are
+// refused, as when the plug-in stops answering. Natively only.
+bool setPortOpen(int port, bool open, std::string& error);
+
 bool stdinIsTerminal();
 void onStopSignal(void (*handler)(int));
 

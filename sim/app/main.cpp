@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ControlServer.h"
 #include "Platform.h"
 #include "tavrin/sim/Host.h"
+#include "tavrin/sim/Json.h"
 
 namespace {
 
@@ -50,6 +52,23 @@ int usage() {
                "  --steps N          run N timer calls at once, in order with --type (repeatable)\n"
                "  --exit             stop after the --type and --steps actions\n");
   return 2;
+}
+
+// POST /port {"port": N, "open": false|true}: a listener of the process closed or opened again.
+std::pair<int, std::string> portControl(const std::string& body) {
+  tavrin::sim::Json in, out = tavrin::sim::Json::object();
+  std::string error;
+  if (!tavrin::sim::Json::parse(body, in, error) || !in.isObject() || !in["port"].isNumber() || !in["open"].isBool()) {
+    out.set("error", std::string("body: {\"port\": N, \"open\": true|false}"));
+    return {400, out.dump()};
+  }
+  int port = in["port"].asInt();
+  if (port < 1 || port > 65535 || !simapp::setPortOpen(port, in["open"].asBool(), error)) {
+    out.set("error", error.empty() ? std::string("port must be 1 to 65535") : error);
+    return {400, out.dump()};
+  }
+  out.set("ok", true);
+  return {200, out.dump()};
 }
 
 }  // namespace
@@ -163,6 +182,7 @@ int main(int argc, char** argv) {
   using clock = std::chrono::steady_clock;
   auto nextTick = clock::now() + std::chrono::seconds(1);
   auto handler = [&](const std::string& m, const std::string& t, const std::string& b) {
+    if (m == "POST" && t == "/port") return portControl(b);
     return host.control(m, t, b);
   };
   while (!stopRequested) {
