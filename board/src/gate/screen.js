@@ -13,7 +13,7 @@ export const CHECK_MS = 1000, CONFIRM_MS = 900, GRACE_MS = 3000;
 
 // Memory only.
 export const gate = { passed: false, mode: '', queue: [], problemAt: 0, rejoin: false, watching: false,
-  run: 0, free: false, last: null };
+  run: 0, free: false, last: null, cs: '' };
 
 export function facts() {
   return { bridge: !!hooks.linkToken(), up: !!es.up, login: es.up ? es.me : '', connection: es.connection, boardMode: board.mode };
@@ -99,6 +99,7 @@ function hide() {
 function letIn(mode, obs, app = mode === 'training' ? 'training' : obs ? 'zentor' : '') {
   gate.passed = true;
   gate.mode = mode;
+  gate.cs = gate.last?.cs ?? '';
   gate.problemAt = 0;
   hide();
   const jobs = gate.queue.splice(0);
@@ -139,6 +140,9 @@ function watch() {
   gate.last = r;
   if (r.ok && r.mode === gate.mode) {
     gate.problemAt = 0;
+    // Another login of the same kind may no longer use the program open (an FMP's TMU).
+    if (r.cs !== gate.cs) render();
+    gate.cs = r.cs;
     return;
   }
   const now = hooks.pageNow();
