@@ -135,6 +135,25 @@ TEST(Program, DrivesAPlugInModuleThroughTheControlInterface) {
   EXPECT_NE(sim.log.find("Simulator stopped."), std::string::npos) << sim.log;
 }
 
+TEST(Program, ClosesAListeningPortOfItsOwnProcess) {
+  Sim sim;
+  ASSERT_TRUE(sim.start({"--scenario", SIM_SCENARIO, "--control-port", "0", "--manual-clock"})) << sim.log;
+  std::string port = std::to_string(sim.port);
+  for (const char* bad : {R"({"open":false})", R"({"port":17,"open":"no"})", R"({"port":0,"open":false})", "[1]"})
+    EXPECT_EQ(sim.request("POST", "/port", bad).first, 400) << bad;
+  auto [status, body] = sim.request("POST", "/port", R"({"port":1,"open":false})");
+  EXPECT_EQ(status, 400);
+  EXPECT_NE(body.find("nothing in the simulator listens on port 1"), std::string::npos) << body;
+  EXPECT_EQ(sim.request("POST", "/port", R"({"port":)" + port + R"(,"open":false})", "Host: 127.0.0.1:" + port +
+                        "\r\nOrigin: http://example.com\r\n").first, 403);
+  EXPECT_EQ(sim.request("POST", "/port", R"({"port":)" + port + R"(,"open":true})").first, 200) << "open already";
+  // Its own control port serves as the listener: closed, nobody gets in; the program still stops cleanly.
+  EXPECT_EQ(sim.request("POST", "/port", R"({"port":)" + port + R"(,"open":false})").first, 200);
+  EXPECT_EQ(sim.request("GET", "/state").first, 0);
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_NE(sim.log.find("Simulator stopped."), std::string::npos) << sim.log;
+}
+
 TEST(Program, RefusesWhatItCannotRun) {
   struct Case {
     std::vector<std::string> args;
