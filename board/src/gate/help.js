@@ -8,7 +8,7 @@ import { APP_VERSION, brandVersion } from '../core/release.js';
 import { SOURCE } from '../regional/data/procs.js';
 import { AIRPORTS, CTR_SQUAWK } from '../regional/data/airports.js';
 import { es } from '../link/client.js';
-import { onlinePositions, myPos, linked, syncNow } from '../live/positions.js';
+import { onlinePositions, myPos, linked, syncNow, esLogin } from '../live/positions.js';
 
 export const DEVELOPERS = ['M. Arnason', 'K. Desjarlais'];
 
@@ -38,18 +38,24 @@ export function showHelp() {
     <p class="small">${esc(SMALL)}</p></div>`);
 }
 
-// Frequencies EuroScope gives for its controllers, by callsign.
-function freqOf(cs) {
-  if (!es.up) return '';
-  const c = es.controllers.find(x => String(x?.cs ?? '').toUpperCase() === cs);
-  return typeof c?.freq === 'string' ? c.freq : typeof c?.freq === 'number' ? c.freq.toFixed(3) : '';
+const freqText = f => (typeof f === 'string' ? f.trim() : typeof f === 'number' ? f.toFixed(3) : '');
+
+// The first frequency EuroScope gives for a callsign; this board's own position has its
+// frequency from the airport table.
+function freqOf(cs, me) {
+  const listed = es.up ? es.controllers.filter(x => String(x?.cs ?? '').toUpperCase() === cs) : [];
+  const found = listed.map(x => freqText(x?.freq)).find(Boolean);
+  if (found || cs !== me) return found ?? '';
+  return AIRPORTS[state.cfg.icao]?.positions?.[state.cfg.position]?.freq ?? '';
 }
 
 // The controllers covering this airport, each once, by rank then callsign, with frequencies.
 export function controllersHere() {
   const rows = new Map();
-  for (const p of onlinePositions()) {
-    const f = freqOf(p.cs);
+  const me = myPos().cs;
+  // Only logins: a board without one still names its own position (TWR) for the bays.
+  for (const p of onlinePositions().filter(x => esLogin(x.cs))) {
+    const f = freqOf(p.cs, me);
     const had = rows.get(p.cs);
     if (!had) rows.set(p.cs, { ...p, freq: f });
     else if (!had.freq) had.freq = f;
@@ -72,10 +78,11 @@ export function showInfo() {
   const me = myPos().cs;
   const list = controllersHere();
   const table = list.length
-    ? `<table class="kv" id="info-ctl">${list.map(p => `<tr><td>${esc(p.cs)}${p.cs === me ? ' (you)' : ''}</td><td>${esc(p.freq)}</td></tr>`).join('')}</table>`
+    ? `<table class="kv info-ctl" id="info-ctl"><thead><tr><th>Callsign</th><th>Frequency</th></tr></thead><tbody>${list.map(p =>
+      `<tr><td>${esc(p.cs)}${p.cs === me ? ' (you)' : ''}</td><td>${esc(p.freq)}</td></tr>`).join('')}</tbody></table>`
     : `<p id="info-ctl">${esc(anythingKnown() ? `Nobody is logged in at ${apt}.`
       : 'Not known yet: link EuroScope (.tavrin), connect LIVE or load a FEED FILE.')}</p>`;
-  const d = dialog(`<h2 class="dlg-head">Tavrin <button type="button" class="help-btn" id="info-help" title="How to use">ⓘ</button></h2>
+  const d = dialog(`<h2 class="dlg-head">Tavrin <button type="button" class="help-btn" id="info-help" title="How to use" aria-label="How to use"><span class="ico-i">ⓘ</span></button></h2>
     <table class="kv"><tr><th>Program</th><td>Tavrin</td></tr><tr><th>Developers</th><td>${esc(DEVELOPERS.join(' and '))}</td></tr>
     <tr><th>Version</th><td>${esc(brandVersion())} (v${esc(APP_VERSION)})</td></tr></table>
     <h3>Controllers logged in at ${esc(apt)}</h3>${table}`);

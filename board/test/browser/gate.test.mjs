@@ -115,3 +115,39 @@ test('a board from a file shows why it cannot link and still opens the sample bo
   assert.ok(await page.locator('#bay-cl .strip').count() > 0);
   await context.close();
 });
+
+test('INFO: the controllers here by rank, each once, the own login marked, and the texts when nobody is', async () => {
+  const { context, page, errors } = await linked('CYWG_TWR', 1);
+  await page.evaluate(() => {
+    window.__snap.controllers = [{ cs: 'WPG_CTR', freq: '132.500' }, { cs: 'CYWG_GND', freq: '' }, { cs: 'CYXE_TWR', freq: '118.300' },
+      { cs: 'CYWG_DEL', freq: '121.300' }, { cs: 'CYWG_GND', freq: '121.900' }, { cs: 'CYWG_APP', freq: '119.000' },
+      { cs: 'CYWG_DEP', freq: '' }, { cs: 'CZWG_CTR', freq: '126.400' }];
+    window.__probe.handleES(window.__snap);
+  });
+  await page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
+  assert.equal(await page.getAttribute('#btn-info', 'title'), 'About Tavrin and who is controlling this airport');
+  await page.click('#suite .card[data-app=zentor]');
+  await page.click('#btn-info');
+  const rows = () => page.$$eval('#info-ctl tbody tr', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
+  assert.deepEqual(await rows(), [['CYWG_DEL', '121.300'], ['CYWG_GND', '121.900'], ['CYWG_TWR (you)', '118.300'],
+    ['CYWG_APP', '119.000'], ['CYWG_DEP', ''], ['CZWG_CTR', '126.400'], ['WPG_CTR', '132.500']]);
+  assert.deepEqual(await page.$$eval('#info-ctl thead th', ths => ths.map(th => th.textContent)), ['Callsign', 'Frequency']);
+  assert.equal(await page.textContent('#dlg .kv td:text-is("Tavrin 1.5.3 (v2.5.3)")').catch(() => ''), 'Tavrin 1.5.3 (v2.5.3)');
+  await page.click('#info-help');
+  assert.equal(await page.textContent('#dlg .dlg-head'), 'How to use');
+  assert.equal(await page.locator('#dlg .help p').count(), 7);
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  // A board from a file knows nobody; an observer linked is not listed at the airport.
+  const file = await openBoard(browser, { url: probeUrl });
+  await ready(file.page);
+  await file.page.click('#btn-info');
+  assert.equal(await file.page.textContent('#info-ctl'), 'Not known yet: link EuroScope (.tavrin), connect LIVE or load a FEED FILE.');
+  await file.context.close();
+  const obs = await linked('WPG_OBS', 1);
+  await obs.page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
+  await obs.page.click('#btn-info');
+  assert.equal(await obs.page.textContent('#info-ctl'), `Nobody is logged in at CYWG.`);
+  await obs.context.close();
+});
