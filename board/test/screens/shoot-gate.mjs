@@ -1,5 +1,5 @@
 // Screenshots of the connection screen (waiting, and a login that may not open), the suite
-// menu, the training frame, HELP, INFO and the on-screen keyboard over SETUP:
+// menu, the training frame, HELP, INFO and the on-screen keyboard over the flight editor:
 // node board/test/screens/shoot-gate.mjs
 import { join } from 'node:path';
 import { launch, openBoard, ready, buildProbe, probeUrl, root } from '../support/browser.mjs';
@@ -61,11 +61,11 @@ try {
     const { context, page } = await openBoard(browser, { url: probeUrl, viewport, hasTouch: true });
     await ready(page);
     await quiet(page);
-    await page.click('#btn-setup');
-    await page.waitForSelector('#dlg[open] #su-sqFrom');
-    await page.tap('#su-sqFrom');
+    await page.tap('#bay-cl .strip .cs');
+    await page.waitForSelector('#editor[open] .ein[data-f="ssr"]');
+    await page.tap('#editor[open] .ein[data-f="ssr"]');
     await page.waitForSelector('#osk:not([hidden])');
-    await page.screenshot({ path: out('keyboard-over-setup-1920x1080.png') });
+    await page.screenshot({ path: out('keyboard-over-editor-1920x1080.png') });
     await context.close();
   }
 } finally {
