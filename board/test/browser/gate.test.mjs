@@ -99,6 +99,15 @@ test('menu cards per login: an FMP gets the TMU; an observer opens Zentor - SIM 
   const fmp = await linked('WPG_FMP', 1);
   await fmp.page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
   assert.deepEqual(await cards(fmp.page), { zentor: 'on', tmu: 'on', enroute: 'off', training: 'off' });
+  // The Enroute icon's band shows its whole text inside the icon.
+  const band = await fmp.page.evaluate(() => {
+    const b = document.querySelector('#suite .card[data-app=enroute] .band');
+    const range = document.createRange();
+    range.selectNodeContents(b);
+    const t = range.getBoundingClientRect(), i = b.parentElement.getBoundingClientRect();
+    return { text: b.textContent, inside: t.left >= i.left && t.right <= i.right && t.top >= i.top && t.bottom <= i.bottom };
+  });
+  assert.deepEqual(band, { text: 'IN DEVELOPMENT', inside: true });
   await fmp.context.close();
   const obs = await linked('WPG_OBS', 2);
   await obs.page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
