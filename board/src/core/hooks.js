@@ -151,6 +151,8 @@ const SEAMS = {
   feedDue: ['feed', none],
   ingestFeed: ['feed', () => { throw new Error('this board cannot take feed files'); }],
   feedControllers: ['feed', () => []],
+  // Their frequencies: callsign -> frequency, for those the feed gives one.
+  feedFreqs: ['feed', () => ({})],
   // Weather: refresh the altimeter; take the ATIS letter, altimeter and wind from a VATSIM feed.
   altimeter: ['weather', none],
   atisFrom: ['weather', none],

@@ -12,4 +12,5 @@ export function wireFeed() {
     return r;
   };
   hooks.feedControllers = () => feedState.controllers.map(c => c.cs);
+  hooks.feedFreqs = () => Object.fromEntries(feedState.controllers.filter(c => c.freq).map(c => [c.cs, c.freq]));
 }

@@ -40,12 +40,20 @@ export function showHelp() {
 
 const freqText = f => (typeof f === 'string' ? f.trim() : typeof f === 'number' ? f.toFixed(3) : '');
 
-// The first frequency EuroScope gives for a callsign; this board's own position has its
-// frequency from the airport table.
-function freqOf(cs, me) {
+function feedFreqs() {
+  try {
+    return hooks.feedFreqs() ?? {};
+  } catch {
+    return {};
+  }
+}
+
+// The first frequency EuroScope gives for a callsign, else the feed file's; this board's own
+// position has its frequency from the airport table.
+function freqOf(cs, me, feed) {
   const listed = es.up ? es.controllers.filter(x => String(x?.cs ?? '').toUpperCase() === cs) : [];
-  const found = listed.map(x => freqText(x?.freq)).find(Boolean);
-  if (found || cs !== me) return found ?? '';
+  const found = listed.map(x => freqText(x?.freq)).find(Boolean) || freqText(feed[cs]);
+  if (found || cs !== me) return found;
   return AIRPORTS[state.cfg.icao]?.positions?.[state.cfg.position]?.freq ?? '';
 }
 
@@ -53,9 +61,10 @@ function freqOf(cs, me) {
 export function controllersHere() {
   const rows = new Map();
   const me = myPos().cs;
+  const feed = feedFreqs();
   // Only logins: a board without one still names its own position (TWR) for the bays.
   for (const p of onlinePositions().filter(x => esLogin(x.cs))) {
-    const f = freqOf(p.cs, me);
+    const f = freqOf(p.cs, me, feed);
     const had = rows.get(p.cs);
     if (!had) rows.set(p.cs, { ...p, freq: f });
     else if (!had.freq) had.freq = f;

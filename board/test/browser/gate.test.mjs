@@ -148,11 +148,28 @@ test('INFO: the controllers here by rank, each once, the own login marked, and t
   assert.deepEqual(errors, []);
   await context.close();
 
-  // A board from a file knows nobody; an observer linked is not listed at the airport.
+  // A board from a file knows nobody until a feed file names the controllers, with their frequencies.
   const file = await openBoard(browser, { url: probeUrl });
   await ready(file.page);
   await file.page.click('#btn-info');
   assert.equal(await file.page.textContent('#info-ctl'), 'Not known yet: link EuroScope (.tavrin), connect LIVE or load a FEED FILE.');
+  await file.page.click('#dlg .dlg-cancel');
+  await file.page.evaluate(() => window.__probe.hooks.ingestFeed({ pilots: [], controllers: [
+    { callsign: 'CYWG_GND', frequency: '121.900' }, { callsign: 'WPG_CTR', frequency: '132.500' }, { callsign: 'CYXE_TWR', frequency: '118.300' }] }));
+  await file.page.click('#btn-info');
+  assert.deepEqual(await file.page.$$eval('#info-ctl tbody tr', trs => trs.map(tr => [...tr.cells].map(td => td.textContent))),
+    [['CYWG_GND', '121.900'], ['WPG_CTR', '132.500']]);
+  await file.page.click('#dlg .dlg-cancel');
+  // FREQS: the airport's table, then who is online here under a CY or CZWG callsign.
+  await file.page.click('#btn-freqs');
+  const freqs = await file.page.$$eval('#dlg .kv', ts => ts.map(t => [...t.rows].map(tr => [...tr.cells].map(td => td.textContent).join(' | '))));
+  assert.equal(await file.page.textContent('#dlg .dlg-head'), 'CYWG Winnipeg');
+  assert.equal(freqs[0][0], 'Position | Freq | Squawks');
+  assert.match(freqs[0][1], /^ATIS \| \d{3}\.\d{1,3} \| $/);
+  assert.match(freqs[0].at(-1), /^Centre squawks \|  \| \d{4}-\d{4}$/);
+  assert.ok(freqs[0].includes('TWR | 118.300 | 4701-4747'), freqs[0].join('\n'));
+  assert.deepEqual(freqs[1], ['CYWG_GND | 121.900']);
+  assert.match(await file.page.textContent('#dlg .small'), /^Source: .+\.$/, 'CYWG has no note');
   await file.context.close();
   const obs = await linked('WPG_OBS', 1);
   await obs.page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
