@@ -5,26 +5,44 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { launch, openBoard, boardUrl } from '../../board/test/support/browser.mjs';
+import { startRelay, writeSettings, cleanUp } from '../../board/test/support/live.mjs';
 import { inOwnNamespace, startSim } from './sim.mjs';
 
 const PLUGIN = 'http://127.0.0.1:17852/';
 const SWEATBOX_MSG = 'This is a sweatbox connection: opening the Zentor-SIM Training Environment…';
 
 if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_GATE_NS', 'the connection screen and menu against the simulator, in its own network namespace')) {
-  let host, browser;
-  // EuroScope's own timer runs, so every change reaches the plug-in's snapshot within a second.
+  let host, browser, relay, dir;
+  // The plug-in serves a board built for a relay of this namespace; EuroScope's own timer
+  // runs, so every change reaches the plug-in's snapshot within a second.
   before(async () => {
-    host = await startSim('test/e2e/link-scenario.json', { clock: false });
+    relay = await startRelay();
+    dir = mkdtempSync(join(tmpdir(), 'tavrin-gate-'));
+    const board = join(dir, 'Tavrin.html');
+    const { buildBoard } = await import('../../board/build.mjs');
+    await buildBoard({ settingsFile: writeSettings(dir, relay.url), out: board });
+    host = await startSim('test/e2e/link-scenario.json', { clock: false, board });
     browser = await launch();
   });
   after(async () => {
     await browser?.close();
     host?.stop();
+    await relay?.stop();
+    cleanUp();
+    if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  const login = (callsign, connection, valid = true) => host.call('POST', '/login', { callsign, connection, valid });
-  const port = open => host.call('POST', '/port', { port: 17852, open });
+  // The login changes, and the plug-in's timer has run since, so its snapshot says so.
+  async function login(callsign, connection, valid = true) {
+    assert.equal((await host.call('POST', '/login', { callsign, connection, valid })).ok, true);
+    const { clock } = await host.call('GET', '/state');
+    while ((await host.call('GET', '/state')).clock <= clock) await new Promise(r => setTimeout(r, 50));
+  }
+  const port = async open => assert.equal((await host.call('POST', '/port', { port: 17852, open })).ok, true);
   const screen = page => page.evaluate(() => {
     const text = id => document.getElementById(id)?.textContent ?? '';
     const shown = el => !!el && !el.hidden;
@@ -66,7 +84,8 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_GATE_NS', 'the connec
     return opened;
   }
   const said = (page, line, ms = 8000) => page.waitForFunction(l => window.__said.includes(l), line, { timeout: ms })
-    .catch(async e => assert.fail(`${e.message}\nshown: ${(await page.evaluate(() => window.__said)).join('\n')}`));
+    .catch(async e => assert.fail(`${e.message}\nshown: ${(await page.evaluate(() => window.__said)).join('\n')}\n`
+      + `now: ${JSON.stringify(await screen(page))}\nEuroScope: ${JSON.stringify((await host.call('GET', '/state')).login)}`));
   const FMP_WHY = 'Needs a EuroScope connection as WPG_FMP (or WPG_1_FMP, WPG_2_FMP ...)';
   const NOT_TRAINING = 'Not available on a sweatbox or simulator connection';
 
@@ -163,8 +182,8 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_GATE_NS', 'the connec
     await said(page, 'Connected | pass | Opening Tavrin…', 4000);
     await shows(page, { shown: false, suite: true, training: false });
 
-    // The plug-in's port closed for 2 s: the board stays; for 4.5 s (three missed polls, more
-    // than the 3 s allowed): the screen comes back and lets the board in again.
+    // The plug-in's port closed for 2 s: the board stays; for longer than the 3 s allowed: the
+    // screen comes back and lets the board in again.
     const watch = () => page.evaluate(() => {
       window.__seen = false;
       window.__watch = setInterval(() => { window.__seen ||= !document.getElementById('gate').hidden; }, 50);
@@ -178,15 +197,42 @@ if (inOwnNamespace(fileURLToPath(import.meta.url), 'TAVRIN_GATE_NS', 'the connec
     assert.equal(await seen(), false, 'a 2 s drop keeps the board');
     assert.match(await page.textContent('#status'), /Linked to EuroScope\.|EuroScope link lost/);
 
+    // Closed until the screen is back: that takes the 3 s allowed, counted from the first
+    // missed poll (up to 1.5 s in) as the 1 s watch sees it.
     await port(false);
+    const closed = Date.now();
     try {
-      await page.waitForTimeout(4500);
-      const s = await screen(page);
-      assert.deepEqual([s.shown, s.suite, s.msg], [true, false, 'Waiting for EuroScope…']);
+      await shows(page, { shown: true, suite: false, msg: 'Waiting for EuroScope…' }, 9000);
+      const took = Date.now() - closed;
+      assert.ok(took >= 3000 && took < 7000, `the screen came back after ${took} ms`);
     } finally {
       await port(true);
     }
     await shows(page, { shown: false, suite: true });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a lost EuroScope connection leaves the live board with its message; back, the board joins again by itself', async () => {
+    await login('CYWG_TWR', 1);
+    const { context, page, errors } = await fromPlugin();
+    await shows(page, { shown: false, suite: true }, 10000);
+    await page.click('#suite .card[data-app=zentor]');
+    const liveOn = () => page.waitForSelector('#liveread.live-on', { timeout: 10000 });
+    await page.click('#tb-liveread');
+    await page.click('#dlg .dlg-ok');
+    await liveOn();
+    await port(false);
+    try {
+      await shows(page, { shown: true, msg: 'Waiting for EuroScope…' }, 8000);
+      assert.equal(await page.textContent('#status'),
+        'EuroScope disconnected, so this board left the live board. It joins again when EuroScope is back.');
+      assert.equal(await page.getAttribute('#liveread', 'class'), 'val live-off');
+    } finally {
+      await port(true);
+    }
+    await shows(page, { shown: false, suite: true }, 8000);
+    await liveOn();
     assert.deepEqual(errors, []);
     await context.close();
   });
