@@ -41,23 +41,38 @@ export function whenGatePassed(job) {
 function element() {
   let el = document.getElementById('gate');
   if (!el) {
-    el = document.createElement('div');
+    // A modal dialog: over every other one, and everything behind it inert.
+    el = document.createElement('dialog');
     el.id = 'gate';
-    el.setAttribute('role', 'dialog');
     el.setAttribute('aria-label', 'EuroScope connection');
     document.body.appendChild(el);
     el.addEventListener('click', e => {
       if (e.target.closest('[data-gate="free"]')) passWithoutEuroScope();
     });
+    el.addEventListener('cancel', e => e.preventDefault());
   }
   return el;
+}
+
+function show(el) {
+  el.hidden = false;
+  // Under the start-up splash until it goes (the top layer would cover it).
+  if (document.getElementById('loading')) {
+    if (!el.open) el.show();
+    return;
+  }
+  // Opened again while another dialog is open, so that it stays the top one.
+  const others = [...document.querySelectorAll('dialog:modal')].some(d => d !== el);
+  if (el.open && el.matches(':modal') && !others) return;
+  if (el.open) el.close();
+  el.showModal();
 }
 
 const cell = v => esc(v || '—');
 
 function draw(r) {
   const el = element();
-  el.hidden = false;
+  show(el);
   const dot = r.on ? 'on' : 'off';
   // Without a bridge the board still opens on its own (sample board, feed files, strips by hand).
   const free = hooks.linkToken() ? '' : '<button type="button" class="gate-free" data-gate="free">OPEN WITHOUT EUROSCOPE</button>';
@@ -93,7 +108,9 @@ function startOver() {
 
 function hide() {
   const el = document.getElementById('gate');
-  if (el) el.hidden = true;
+  if (!el) return;
+  el.hidden = true;
+  if (el.open) el.close();
 }
 
 function letIn(mode, obs, app = mode === 'training' ? 'training' : obs ? 'zentor' : '') {
@@ -171,16 +188,17 @@ export function regate() {
   startOver();
 }
 
-// While not passed: key presses outside the screen go nowhere, and the screen stays on top.
+// While not passed: key presses reach no handler of the board, and outside the screen do
+// nothing at all; the screen's own button still takes Enter and Space.
 function swallow(e) {
-  if (gate.passed || e.target?.closest?.('#gate')) return;
-  e.preventDefault();
+  if (gate.passed) return;
   e.stopImmediatePropagation();
+  if (!e.target?.closest?.('#gate')) e.preventDefault();
 }
 
 export function keepScreen() {
   if (gate.passed) return;
-  element().hidden = false;
+  show(element());
 }
 
 export function startGate() {

@@ -76,8 +76,14 @@ test('a link drop of 2 s keeps the board; a longer one brings the screen back', 
   await drop(2000);
   await page.waitForTimeout(1200);
   assert.equal((await screen(page)).shown, false, 'after 2 s');
+  // A dialog open when the connection goes stays under the screen, out of reach.
+  await page.click('#suite .card[data-app=zentor]');
+  await page.click('#btn-info');
   await drop(4500);
   assert.equal((await screen(page)).shown, true, 'after 4.5 s');
+  assert.equal(await page.evaluate(() => !!document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.closest('#gate')), true);
+  await page.keyboard.press('Escape');
+  assert.equal((await screen(page)).shown, true, 'Escape leaves the screen up');
   await page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
   await context.close();
 });
