@@ -116,12 +116,24 @@ export function handleES(data) {
   showLink();
 }
 
-async function request(path, init = {}) {
+const readJson = async (res, why) => {
+  try {
+    return await res.json();
+  } catch (e) {
+    if (e?.name === 'AbortError') throw e;
+    throw new Error(why);
+  }
+};
+
+// One request to the plug-in; `read` takes the answer in within the same time limit, so an
+// answer whose body stops half way is given up too.
+async function request(path, init, read) {
   const ctl = new AbortController();
   const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
   try {
-    return await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
+    const res = await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
       signal: ctl.signal });
+    return await read(res);
   } catch (e) {
     throw new Error(e?.name === 'AbortError' ? 'no answer in 4 s' : e?.message || String(e));
   } finally {
@@ -132,15 +144,11 @@ async function request(path, init = {}) {
 // One poll; schedules the next one 1500 ms after it ended.
 export async function poll() {
   try {
-    const res = await request('/state?apt=' + encodeURIComponent(state.cfg.icao));
-    if (res.status === 403) throw new Error(RESTARTED);
-    if (!res.ok) throw new Error('plugin answered ' + res.status);
-    let data;
-    try {
-      data = await res.json();
-    } catch {
-      throw new Error('the plugin\'s answer is not JSON');
-    }
+    const data = await request('/state?apt=' + encodeURIComponent(state.cfg.icao), {}, res => {
+      if (res.status === 403) throw new Error(RESTARTED);
+      if (!res.ok) throw new Error('plugin answered ' + res.status);
+      return readJson(res, 'the plugin\'s answer is not JSON');
+    });
     handleES(data);
     if (feedDue(es, hooks.pageNow())) readFeed();
   } catch (e) {
@@ -184,12 +192,14 @@ function failed(strip, field, why) {
 export async function sendCommand(strip, field, value) {
   if (!es.up || !strip?.es || !strip.fp || viewOnly()) return undefined;
   try {
-    const res = await request('/cmd', {
+    const answer = await request('/cmd', {
       method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: commandBody(strip.fp.callsign, field, value),
+    }, res => {
+      if (res.status === 400) throw new Error('value not accepted');
+      if (!res.ok) throw new Error('plugin answered ' + res.status);
+      return readJson(res, 'no command id in the answer');
     });
-    if (res.status === 400) throw new Error('value not accepted');
-    if (!res.ok) throw new Error('plugin answered ' + res.status);
-    const id = Number((await res.json())?.id);
+    const id = Number(answer?.id);
     if (!Number.isFinite(id)) throw new Error('no command id in the answer');
     es.sent.set(id, strip.id);
     return id;

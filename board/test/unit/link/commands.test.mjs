@@ -324,3 +324,33 @@ test('a snapshot of the other connection type switches boards first; its results
   assert.equal(board.mode, 'ops');
   assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1'], 'the operations board as it was left');
 });
+
+test('a poll or command whose answer stops half way is given up after 4 s, and polling goes on', async t => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const was = hooks.pageFetch;
+  // Headers arrive, the body never ends; reading it fails once the request is aborted, as fetch does.
+  hooks.pageFetch = async (url, init) => ({ status: 200, ok: true, json: () => new Promise((_, no) => {
+    init.signal.addEventListener('abort', () => no(Object.assign(new Error('The operation was aborted.'), { name: 'AbortError' })));
+  }) });
+  const ended = p => Promise.race([p.then(() => true), new Promise(r => setImmediate(() => r(false)))]);
+  try {
+    const n = scheduled.length;
+    const polled = poll();
+    await new Promise(r => setImmediate(r));
+    t.mock.timers.tick(4000);
+    assert.equal(await ended(polled), true, 'the poll ended');
+    assert.deepEqual(scheduled.slice(n), [['poll', 1500]]);
+    assert.equal(es.up, false);
+    assert.equal(said.at(-1).text, 'EuroScope link lost: no answer in 4 s');
+    es.up = true;
+    const s = linkedStrip();
+    const sent = sendCommand(s, 'squawk', '4701');
+    await new Promise(r => setImmediate(r));
+    t.mock.timers.tick(4000);
+    assert.equal(await ended(sent), true, 'the command ended');
+    assert.equal(await sent, 0);
+    assert.equal(said.at(-1).text, 'ACA1: squawk did not reach EuroScope (no answer in 4 s).');
+  } finally {
+    hooks.pageFetch = was;
+  }
+});
