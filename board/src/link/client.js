@@ -92,6 +92,12 @@ export function handleES(data) {
     connection: typeof data.connection === 'number' ? data.connection : -1,
     stamp: Number.isFinite(stamp) ? stamp : es.stamp, up: true,
   });
+  // Said before the results, so a failure among them is the message left on show, and also
+  // when this snapshot switches boards.
+  if (!wasUp) {
+    es.linkedAt = hooks.pageNow();
+    status('Linked to EuroScope.');
+  }
   const mode = modeOf(es.connection);
   if (mode && switchBoard(mode)) return;
   es.flights = list('flights');
@@ -102,12 +108,7 @@ export function handleES(data) {
   const r = takeResults(es, data.results, state.strips, old);
   if (r.changed) save();
   for (const text of r.say) status(text, true);
-  if (r.say.length || r.changed) redrawIdle();
-  if (!wasUp) {
-    es.linkedAt = hooks.pageNow();
-    status('Linked to EuroScope.');
-    redrawIdle();
-  }
+  if (r.say.length || r.changed || !wasUp) redrawIdle();
   if (positionFromLogin(es.me)) return;
   if (idle() && ingestES(data, hooks.pageNow(), es.linkedAt)) {
     save();

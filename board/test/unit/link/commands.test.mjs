@@ -354,3 +354,33 @@ test('a poll or command whose answer stops half way is given up after 4 s, and p
     hooks.pageFetch = was;
   }
 });
+
+test('the link coming back is said first, so a failure in the same snapshot stays on show', async () => {
+  const { board } = await import('../../../src/core/state.js');
+  let clock = 5_000_000;
+  hooks.pageNow = () => clock;
+  try {
+    const s = linkedStrip();
+    es.first = false;
+    es.up = false;
+    es.sent.set(4, s.id);
+    said.length = 0;
+    handleES({ v: 1, apt: 'CYWG', stamp: 9, connection: 1, flights: [],
+      results: [{ id: 4, ok: false, cs: 'ACA1', field: 'squawk', msg: 'EuroScope refused the change' }] });
+    assert.deepEqual(said.map(x => x.text), ['Linked to EuroScope.',
+      'ACA1: squawk failed in EuroScope: EuroScope refused the change.']);
+    // Linked straight into the other board: the link is up from that snapshot on.
+    assert.equal(board.mode, 'ops');
+    es.up = false;
+    clock += 60_000;
+    said.length = 0;
+    handleES({ v: 1, apt: 'CYWG', stamp: 10, connection: 6, flights: [] });
+    assert.equal(board.mode, 'training');
+    assert.deepEqual(said.map(x => x.text), ['Linked to EuroScope.']);
+    assert.equal(es.linkedAt, clock);
+    handleES({ v: 1, apt: 'CYWG', stamp: 11, connection: 1, flights: [] });
+    assert.equal(board.mode, 'ops');
+  } finally {
+    unfill('pageNow');
+  }
+});
