@@ -384,3 +384,37 @@ test('the link coming back is said first, so a failure in the same snapshot stay
     unfill('pageNow');
   }
 });
+
+test('each way a poll fails gives its reason, and the readout shows each state of the link', async () => {
+  const { showLink } = await import('../../../src/link/client.js');
+  const cases = [
+    [{ status: 403 }, 'reload this page: the plugin was restarted'], [{ status: 404 }, 'plugin answered 404'],
+    [new Error('Failed to fetch'), 'Failed to fetch'], [{ status: 200 }, 'the plugin\'s answer is not JSON'],
+  ];
+  for (const [a, why] of cases) {
+    es.up = true;
+    answer = () => a;
+    await poll();
+    assert.equal(said.at(-1).text, 'EuroScope link lost: ' + why);
+    assert.deepEqual([requests.at(-1).url, requests.at(-1).token, requests.at(-1).cache], ['/state?apt=CYWG', 'tok', 'no-store']);
+  }
+  const el = { textContent: '', className: '' };
+  globalThis.document = { getElementById: id => (id === 'esread' ? el : null) };
+  const token = hooks.linkToken;
+  try {
+    const states = [
+      ['', false, false, '', 'OFF', 'val '], ['tok', false, true, 'CYWG_TWR', 'NO LINK', 'val link-down'],
+      ['tok', true, true, 'CYWG_TWR', 'READ ONLY', 'val link-up'], ['tok', true, false, 'CYWG_TWR', 'CYWG_TWR', 'val link-up'],
+      ['tok', true, false, '', 'LINKED', 'val link-up'],
+    ];
+    for (const [tok, up, readOnly, me, text, cls] of states) {
+      hooks.linkToken = () => tok;
+      Object.assign(es, { up, readOnly, me });
+      showLink();
+      assert.deepEqual([el.textContent, el.className], [text, cls], text);
+    }
+  } finally {
+    hooks.linkToken = token;
+    delete globalThis.document;
+  }
+});
