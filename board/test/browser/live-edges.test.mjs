@@ -519,3 +519,38 @@ test('storage that refuses the record does not stop the connection', async () =>
   await pauseIs(b, 1000);
   await b.context.close();
 });
+
+test('the LIVE dialog does what its button said, when the connection changed while it was open', async () => {
+  let refuse = false;
+  script = () => (refuse ? { status: 401, body: 'wrong key' } : { body: syncReply() });
+  const b = await board();
+  await connect(b);
+  await b.run(2600); // the loading screen goes
+  const open = async button => {
+    await b.page.evaluate(() => document.getElementById('tb-liveread').click());
+    assert.equal(await b.page.textContent('#dlg .dlg-ok'), button);
+  };
+  // Refused while DISCONNECT is up: pressing it must not connect again.
+  await open('DISCONNECT');
+  refuse = true;
+  const n = b.sent();
+  await b.run(1000);
+  await b.nth(n + 1);
+  await b.page.waitForFunction(() => window.__probe.live.sync.state === 'refused', null, { polling: 10 });
+  refuse = false;
+  await b.page.click('#dlg .dlg-ok');
+  await b.run(5000);
+  await new Promise(r => setTimeout(r, 100));
+  assert.equal(b.sent(), n + 1, 'DISCONNECT sent nothing');
+  assert.equal(await b.sync('l.liveOn()'), false);
+  // Joined again by itself while CONNECT is up: pressing it must not disconnect.
+  await open('CONNECT');
+  await b.page.evaluate(() => window.__probe.live.syncConnect(window.__probe.live.sync.url, window.__probe.live.sync.key, ''));
+  await b.nth(n + 2);
+  await b.settled();
+  const before = (await said(b)).length;
+  await b.page.click('#dlg .dlg-ok');
+  assert.deepEqual(await b.sync('[l.liveOn(), l.sync.state]'), [true, 'on']);
+  assert.deepEqual((await said(b)).slice(before), [], 'CONNECT neither disconnected nor connected again');
+  await b.context.close();
+});
