@@ -604,3 +604,25 @@ test('time limits: an exchange is given up after 8 s, the goodbye after 2.5 s an
   assert.deepEqual((await asked()).filter(a => a.bye).map(a => a.keepalive), [true]);
   await b.context.close();
 });
+
+test('the stored name shows until the next connect empties it; the password is never stored', async () => {
+  script = () => ({ body: syncReply() });
+  const b = await board({ init: () => {
+    if (!sessionStorage.getItem('set')) {
+      sessionStorage.setItem('set', '1');
+      localStorage.setItem('czwg-sync-v1', JSON.stringify({ on: true, seen: Date.now(), old: [], name: 'Sam K', key: 'old' }));
+    }
+  } });
+  assert.equal((await b.nth(1)).who, 'Sam K', 'a board that was on joins by itself under its stored name');
+  await b.settled();
+  await b.page.evaluate(() => {
+    const l = window.__probe.live;
+    l.syncDisconnect();
+    l.syncConnect(l.sync.url, l.sync.key, 'Ignored');
+  });
+  assert.equal((await b.nth(2)).who, 'DEP');
+  const stored = JSON.parse(await b.page.evaluate(() => localStorage.getItem('czwg-sync-v1')));
+  assert.deepEqual([stored.name, stored.on, stored.url, 'key' in stored], ['', true, server.url, false]);
+  assert.ok(!JSON.stringify(stored).includes(LIVE_KEY));
+  await b.context.close();
+});
