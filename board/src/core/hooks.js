@@ -126,6 +126,9 @@ const SEAMS = {
   flowButton: ['flow', () => null],
   // This FMP board has airports that need a flow time, so the live board must hold its status.
   fmpNeedsOps: ['flow', () => false],
+  // The TMU shown in place of the strip board (the suite menu opened it), and hidden again.
+  openTmu: ['flow', absent('The TMU')],
+  closeTmu: ['flow', none],
 
   // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],

@@ -7,6 +7,16 @@ import { wireKeyboard, setOskMode, oskMode, hide } from './osk.js';
 
 const TOP = { menu: () => openApp(''), info: showInfo, freqs: showFreqs, full: fullScreen };
 
+// The program chosen in the menu shown: the TMU opened when chosen and closed when left.
+let shownApp = '';
+function followApp() {
+  if (suite.app === shownApp) return;
+  const was = shownApp;
+  shownApp = suite.app;
+  if (suite.app === 'tmu') hooks.openTmu();
+  else if (was === 'tmu') hooks.closeTmu();
+}
+
 export function wireGate() {
   hooks.closeProgram = closeProgram;
   hooks.gateAgain = regate;
@@ -20,6 +30,7 @@ export function wireGate() {
   const before = hooks.topButton;
   hooks.topButton = id => (Object.hasOwn(TOP, id) ? TOP[id]() : before?.(id));
   wireKeyboard(() => gate.passed);
+  addDrawer(followApp, 89);
   addDrawer(showSuite, 95);
   addDrawer(keepScreen, 96);
   return { gate, suite };

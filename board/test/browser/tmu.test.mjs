@@ -23,11 +23,16 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
     p.commit(() => {
       const s = p.blankStrip('dep', { cs: 'ACA123', dest: 'CYYZ', etd: '0145', type: 'A320', ssr: '4701', flrq: '0150', fls: 'req' });
       s.id = 'F1';
+      s.bay = 'cl';
       p.state.strips.push(s);
     });
     p.tmu.openTmu();
   });
+  // In the strip board's place: the top band with MENU stays, the break button goes.
+  assert.deepEqual(await page.evaluate(() => ['#tmu', '#board', '#topband', '#btn-menu', '#btn-brk']
+    .map(q => document.querySelector(q).checkVisibility())), [true, false, true, true, false]);
   assert.deepEqual(await bayRows(page, 'req'), ['ACA123']);
+  assert.equal(await page.textContent('[data-fbay="req"] tr.frow td:nth-child(4)'), 'GEN-CL');
   await page.click('[data-fbay="req"] [data-fa="next"]');
   assert.deepEqual(await bayRows(page, 'sent'), ['ACA123']);
   await page.click('[data-fbay="sent"] [data-fa="next"]');
@@ -44,7 +49,8 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
   await page.fill('#tmu1', 'gdp mit 20');
   await page.press('#tmu1', 'Tab');
   assert.deepEqual(await page.evaluate(() => window.__probe.state.cfg.tmu), ['CYYZ', 'GDP MIT 20', '']);
-  assert.equal(await page.textContent('#tmuread'), 'TMU CYYZ · GDP MIT 20 0130Z');
+  assert.equal(await page.textContent('#tmuread'), 'TMU CYYZ · GDP MIT 20 0130');
+  assert.equal(await page.textContent('#tmu .tmuclock'), '0130');
   await page.fill('#tmuFa', 'cyyz, cyul cyyz x12345 ab');
   await page.press('#tmuFa', 'Tab');
   assert.equal(await page.inputValue('#tmuFa'), 'CYYZ CYUL');
@@ -70,6 +76,9 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
   await page.evaluate(() => { window.__probe.hooks.pageNow = () => Date.UTC(2026, 11, 19, 2, 0); window.__probe.render(); });
   assert.equal(await page.$eval('tr.arow', r => r.classList.contains('active')), false);
   await page.screenshot({ path: join(root, 'board', 'test', 'screens', 'tmu-1920x1080.png') });
+  await page.evaluate(() => window.__probe.tmu.closeTmu());
+  assert.deepEqual(await page.evaluate(() => ['#tmu', '#board', '#btn-brk'].map(q => document.querySelector(q).checkVisibility())),
+    [false, true, true]);
   assert.deepEqual(errors, []);
   await context.close();
 });
