@@ -7,7 +7,8 @@ import { wireKeyboard, setOskMode, oskMode, hide } from './osk.js';
 
 const TOP = { menu: () => openApp(''), info: showInfo, freqs: showFreqs, full: fullScreen };
 
-// The program chosen in the menu shown: the TMU opened when chosen and closed when left.
+// The program chosen in the menu shown: the TMU opened when chosen and closed when left, also
+// when the menu itself sent the board back (so after showSuite).
 let shownApp = '';
 function followApp() {
   if (suite.app === shownApp) return;
@@ -30,8 +31,8 @@ export function wireGate() {
   const before = hooks.topButton;
   hooks.topButton = id => (Object.hasOwn(TOP, id) ? TOP[id]() : before?.(id));
   wireKeyboard(() => gate.passed);
-  addDrawer(followApp, 89);
   addDrawer(showSuite, 95);
   addDrawer(keepScreen, 96);
+  addDrawer(followApp, 97);
   return { gate, suite };
 }
