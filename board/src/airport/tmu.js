@@ -65,9 +65,12 @@ function apreqRow(s, now) {
   const tip = `${s.d.area}: APREQ from ${s.d.fac} ${s.d.tfrom}-${s.d.tto}Z${on ? ' (active now)' : ''}. Made by ${by || 'an FMP'}`;
   const del = apreqMine(s, login()) ? '<button type="button" data-fa="adel" title="Delete this APREQ strip (you made it)">✕</button>'
     : `<span title="Only ${esc(by)} can delete this strip"></span>`;
-  return `<tr class="arow${on ? ' active' : ''}" data-id="${esc(s.id)}" title="${esc(tip)}"><td>${esc(s.d.area)}</td><td>${esc(s.d.fac)}</td>`
-    + `<td>${esc(s.d.tfrom)}</td><td>${esc(s.d.tto)}</td><td title="${esc(s.text || '')}"><div class="restr">${esc(s.text || '-')}</div></td>`
-    + `<td class="${by && by === login() ? 'mine' : ''}">${esc(by ? by.replace(/_/g, ' ') : '-')}</td><td>${del}</td></tr>`;
+  // Each cell carries its label, as on a strip; the maker's cell reads ACTIVE while the time range runs.
+  const cell = (label, html, attrs = '') => `<td${attrs}><span class="albl">${label}</span>${html}</td>`;
+  return `<tr class="arow${on ? ' active' : ''}" data-id="${esc(s.id)}" title="${esc(tip)}">${cell('AFFECTED', esc(s.d.area))}`
+    + `${cell('REQ FROM', esc(s.d.fac))}${cell('FROM', esc(s.d.tfrom))}${cell('TO', esc(s.d.tto))}`
+    + cell('RESTRICTION', `<div class="restr">${esc(s.text || '-')}</div>`, ` title="${esc(s.text || '')}"`)
+    + cell(on ? 'ACTIVE' : 'BY', esc(by ? by.replace(/_/g, ' ') : '-'), by && by === login() ? ' class="mine"' : '') + `<td>${del}</td></tr>`;
 }
 
 // The inputs are built once and only refilled when not focused, so a redraw never loses typing.
@@ -100,8 +103,7 @@ export function renderFmp() {
       + `<th>BAY</th><th>REQ</th><th>APPR</th><th></th></tr>${list.map(s => flowRow(s, bay)).join('')}</table></div>`;
   }).join('');
   const aps = apreqOrder(state.strips.filter(s => s.bay === APREQ_BAY));
-  root.querySelector('.tmubay.apreq').innerHTML = `<h3>NOC APREQ <span class="n">${aps.length}</span></h3><table><tr><th>AFFECTED</th><th>REQ FROM</th>`
-    + `<th>FROM</th><th>TO</th><th>RESTRICTION</th><th>BY</th><th></th></tr>${aps.map(s => apreqRow(s, now)).join('')}</table>`;
+  root.querySelector('.tmubay.apreq').innerHTML = `<h3>NOC APREQ <span class="n">${aps.length}</span></h3><table>${aps.map(s => apreqRow(s, now)).join('')}</table>`;
   vacsPaint();
 }
 

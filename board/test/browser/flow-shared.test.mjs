@@ -3,6 +3,8 @@
 // airports, the flow program lines and NOC APREQ strips travel with the live board.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { root } from '../support/browser.mjs';
 import { openLive, linkedLive, liveSuite } from '../support/live.mjs';
 
 const suite = liveSuite();
@@ -117,6 +119,7 @@ test('a request at the station reaches the FMP, the approved time comes back, he
   await fmp.page.fill('#flowIn', '0200');
   await fmp.page.click('#dlg .dlg-ok');
   assert.deepEqual(await flowRows(fmp.page, 'appr'), ['ACA123']);
+  await fmp.page.screenshot({ path: join(root, 'board', 'test', 'screens', 'tmu-approved-1600x900.png') });
   await until(twr.page, () => pillOf('ACA123') === 'FLW 0200');
   assert.deepEqual(await strip(twr.page, 'ACA123'), { bay: 'cl', flow: '0200', flrq: '0150', fls: 'appr', fnew: true });
   assert.equal(await twr.page.$eval('#board .strip:has(.cs b:text-is("ACA123"))', e => e.classList.contains('fnew')), true);

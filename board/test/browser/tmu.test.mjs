@@ -71,10 +71,13 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
     }
   }
   assert.equal(await page.textContent('#status'), 'NOC APREQ for CYYZ added (2300-0200Z).');
+  const labels = () => page.$$eval('tr.arow .albl', e => e.map(x => x.textContent).join());
   assert.equal(await page.$eval('tr.arow', r => r.classList.contains('active')), true);
+  assert.equal(await labels(), 'AFFECTED,REQ FROM,FROM,TO,RESTRICTION,ACTIVE');
   assert.match(await page.getAttribute('tr.arow', 'title'), /^CYYZ: APREQ from NOC 2300-0200Z \(active now\)\. Made by WPG_FMP$/);
   await page.evaluate(() => { window.__probe.hooks.pageNow = () => Date.UTC(2026, 11, 19, 2, 0); window.__probe.render(); });
   assert.equal(await page.$eval('tr.arow', r => r.classList.contains('active')), false);
+  assert.equal(await labels(), 'AFFECTED,REQ FROM,FROM,TO,RESTRICTION,BY');
   await page.screenshot({ path: join(root, 'board', 'test', 'screens', 'tmu-1920x1080.png') });
   await page.evaluate(() => window.__probe.tmu.closeTmu());
   assert.deepEqual(await page.evaluate(() => ['#tmu', '#board', '#btn-brk'].map(q => document.querySelector(q).checkVisibility())),
