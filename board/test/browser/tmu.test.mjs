@@ -85,3 +85,32 @@ test('the FMP moves a request through the flow bays; flow airports and an APREQ 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a view-only board changes nothing in the TMU', async () => {
+  const { context, page, errors } = await openBoard(browser, { url: probeUrl });
+  await ready(page);
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.hooks.isFmp = () => true;
+    p.hooks.login = () => 'CYWG_OBS';
+    p.commit(() => {
+      const s = p.blankStrip('dep', { cs: 'ACA123', dest: 'CYYZ', etd: '0145', flrq: '0150', fls: 'req' });
+      s.id = 'F1';
+      p.state.strips.push(s);
+    });
+    p.tmu.openTmu();
+  });
+  const before = await page.evaluate(() => JSON.stringify([window.__probe.state.strips, window.__probe.state.cfg.ops.fa, window.__probe.state.cfg.tmu]));
+  const observer = 'You are connected as CYWG_OBS: observers have view-only access.';
+  for (const act of [() => page.click('[data-fbay="req"] [data-fa="next"]'), () => page.click('[data-fbay="req"] [data-fa="x"]'),
+    () => page.fill('#tmuFa', 'CYUL').then(() => page.press('#tmuFa', 'Tab')), () => page.fill('#tmu0', 'CYUL').then(() => page.press('#tmu0', 'Tab')),
+    () => page.click('[data-fa="aadd"]')]) {
+    await page.evaluate(() => { window.__probe.said.length = 0; });
+    await act();
+    assert.equal(await page.evaluate(() => window.__probe.said.at(-1)?.text), observer);
+  }
+  assert.equal(await page.evaluate(() => document.getElementById('dlg')?.open ?? false), false);
+  assert.equal(await page.evaluate(() => JSON.stringify([window.__probe.state.strips, window.__probe.state.cfg.ops.fa, window.__probe.state.cfg.tmu])), before);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
