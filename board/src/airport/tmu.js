@@ -43,7 +43,6 @@ export function closeTmu() {
   clearInterval(timer);
   render();
 }
-export const tmuOpen = () => !hidden();
 
 const tickTmuClocks = () => {
   for (const c of document.querySelectorAll('.tmuclock')) c.textContent = utcHHMM(hooks.pageNow());

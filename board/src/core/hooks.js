@@ -122,7 +122,7 @@ const SEAMS = {
   flowStop: ['flow', none],
   openFlowPad: ['flow', absent('The flow request pad')],
   flowPill: ['flow', () => ''],
-  // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
+  // The flight editor's FLOW button for a departure: { text, tone, tip }, or null for the strip's own FLOW.
   flowButton: ['flow', () => null],
   // This FMP board has airports that need a flow time, so the live board must hold its status.
   fmpNeedsOps: ['flow', () => false],
