@@ -128,3 +128,40 @@ test('a board cut off from the relay sends what it changed when the relay is bac
   }
   for (const x of [a, b]) await x.context.close();
 });
+
+test('a plan change accepted on one board is accepted on another that waits with the same change, and not on one with another', async () => {
+  const [a, b, c] = [await board(), await board(), await board()];
+  await addFlight(a.page, 'ACA55');
+  const plan = { callsign: 'ACA55', type: 'A320', dep: 'CYWG', dest: 'CYYZ', alt: 'FL350', route: 'KARIS3 KARIS J504 DUNOP', rules: 'IFR' };
+  const changed = { ...plan, alt: 'FL370', route: 'VOGIG2 VOGIG J504 DUNOP' };
+  // Each board's own EuroScope brought the newer plan: B and A the same, C one with another level.
+  for (const [{ page }, chg] of [[a, changed], [b, changed], [c, { ...changed, alt: 'FL390' }]]) {
+    await until(page, () => window.__probe.state.strips.some(s => s.d.cs === 'ACA55'));
+    await page.evaluate(([plan, chg]) => {
+      const p = window.__probe;
+      const s = p.state.strips.find(x => x.d.cs === 'ACA55');
+      Object.assign(s.d, { alt: '350', route: plan.route });
+      Object.assign(s.o, { alt: '350', route: plan.route });
+      s.fp = plan;
+      s.chg = chg;
+      p.render();
+    }, [plan, chg]);
+  }
+  await a.page.click('#board .strip:has(.cs b:text-is("ACA55")) .cs');
+  await a.page.click('#editor [data-ed="accept"]');
+  await a.page.keyboard.press('Escape');
+  await until(b.page, () => window.__probe.state.strips.find(s => s.d.cs === 'ACA55')?.chg === null);
+  const got = await b.page.evaluate(() => {
+    const s = window.__probe.state.strips.find(x => x.d.cs === 'ACA55');
+    return [s.d.alt, s.o.route, s.fp.alt, s.accepted];
+  });
+  assert.deepEqual(got, ['370', 'VOGIG2 VOGIG J504 DUNOP', 'FL370', 'A320|IFR|CYWG|CYYZ|370|VOGIG J504 DUNOP']);
+  // C saw the same value arrive and kept its own, different change waiting (the fields A
+  // changed arrive as any field does).
+  await until(c.page, () => window.__probe.live.sync.store.has('F:dep:ACA55:CYWG|accepted'));
+  const cs = await c.page.evaluate(() => window.__probe.state.strips.find(x => x.d.cs === 'ACA55'));
+  assert.deepEqual([cs.chg?.alt, cs.fp.alt, cs.o.route, cs.accepted], ['FL390', 'FL350', 'KARIS3 KARIS J504 DUNOP', '']);
+  for (const { page } of [b, c]) assert.deepEqual(await page.evaluate(() => window.__probe.commands), []);
+  assert.deepEqual([...a.errors, ...b.errors, ...c.errors], []);
+  for (const x of [a, b, c]) await x.context.close();
+});
