@@ -158,7 +158,8 @@ test('a plan change accepted on one board is accepted on another that waits with
   assert.deepEqual(got, ['370', 'VOGIG2 VOGIG J504 DUNOP', 'FL370', 'A320|IFR|CYWG|CYYZ|370|VOGIG J504 DUNOP']);
   // C saw the same value arrive and kept its own, different change waiting (the fields A
   // changed arrive as any field does).
-  await until(c.page, () => window.__probe.live.sync.store.has('F:dep:ACA55:CYWG|accepted'));
+  await until(c.page, () => window.__probe.live.sync.store.has('F:dep:ACA55:CYWG|accepted')
+    && window.__probe.state.strips.find(s => s.d.cs === 'ACA55').d.alt === '370');
   const cs = await c.page.evaluate(() => window.__probe.state.strips.find(x => x.d.cs === 'ACA55'));
   assert.deepEqual([cs.chg?.alt, cs.fp.alt, cs.o.route, cs.accepted], ['FL390', 'FL350', 'KARIS3 KARIS J504 DUNOP', '']);
   for (const { page } of [b, c]) assert.deepEqual(await page.evaluate(() => window.__probe.commands), []);
