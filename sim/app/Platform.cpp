@@ -110,16 +110,12 @@ std::map<int, int> closedPorts;  // port -> the descriptor its listener waits on
 
 // A fresh listener on 127.0.0.1:port (0: any free port, never connected to).
 int listener(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  int on = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 64) != 0) {
-    ::close(s);
+  Socket s = tavrin::net::tcpSocket();
+  if (s == kNoSocket) return -1;
+  tavrin::net::setExclusiveAddress(s);
+  int chosen = 0;
+  if (!tavrin::net::bindLoopbackAndListen(s, port, 64, chosen)) {
+    closeSocket(s);
     return -1;
   }
   return s;
