@@ -138,7 +138,7 @@ int listeningOn(int port) {
 
 bool setPortOpen(int port, bool open, std::string& error) {
   auto closed = closedPorts.find(port);
-  // The swap is one dup2, so the owner's descriptor is never missing.
+  // The swap is one dup3, so the owner's descriptor is never missing.
   int fresh = -1, fd = -1;
   if (open) {
     if (closed == closedPorts.end()) return true;
