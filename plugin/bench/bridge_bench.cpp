@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "BenchWorld.h"
 #include "BridgeListener.h"
 #include "HttpClient.h"
 #include "Snapshot.h"
@@ -24,32 +25,6 @@ using namespace tavrin;
 namespace {
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
-
-StateSnapshot busyAirport(int flights) {
-  StateSnapshot s;
-  s.apt = "CYWG";
-  s.me = "CYWG_TWR";
-  s.connection = 1;
-  for (int i = 0; i < flights; ++i) {
-    FlightRecord f;
-    f.cs = "ACA" + std::to_string(100 + i);
-    f.origin = i % 2 ? "CYWG" : "CYYZ";
-    f.dest = i % 2 ? "CYYC" : "CYWG";
-    f.rules = "I";
-    f.type = "B38M";
-    f.wtc = 'M';
-    f.route = "KARIS3 KARIS DCT YQT J538 SSM DCT YYZ";
-    f.remarks = "/V/ PBN/A1B1C1D1S1S2 DOF/261218 REG/CFABC";
-    f.squawk = "4702";
-    f.pos = true;
-    f.lat = 49.9 + i * 0.001;
-    f.lon = -97.2;
-    f.alt = 3000 + i;
-    f.gs = 250;
-    s.flights.push_back(f);
-  }
-  return s;
-}
 
 struct Bridge {
   BridgeServer server;
@@ -61,12 +36,9 @@ struct Bridge {
     server.port = 0;
     std::string reason;
     listener.start(reason);
-    Answer answer = writeSnapshotAnswer(busyAirport(300), 1, {});
-    {
-      std::lock_guard<BridgeLock> hold(server.lock);
-      server.snapshotAnswer = answer;
-      server.snapshotApt = "CYWG";
-    }
+    // The stored answer of a 300-flight airport, made the way EuroScope's thread makes it.
+    benchworld::World world(300);
+    buildSnapshot(*world.plugIn, server, "CYWG", false);
     request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
               "\r\nX-Bridge-Token: " + kToken + "\r\n\r\n";
     answerBytes = testhttp::exchange(server.port, request).size();

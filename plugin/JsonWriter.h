@@ -1,0 +1,135 @@
+// One JSON document written by plain appends into one buffer that becomes the whole HTTP
+// answer without a copy: kHeadRoom bytes stay free at its front for the head.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "Http.h"
+
+namespace tavrin {
+
+namespace json {
+inline constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes a JSON string carries as they are; NUL is not one, so a scan stops at a text's end.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\' && b != '<';
+  }
+};
+inline constexpr PlainBytes kPlain;
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHigh = 0x8080808080808080u;
+constexpr uint64_t hasZeroByte(uint64_t w) { return (w - kOnes) & ~w & kHigh; }
+// Whether any of eight bytes is one that kPlain does not carry as it is.
+constexpr bool needsEscape(uint64_t w) {
+  return (((w - kOnes * 0x20) & ~w) | w | hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) |
+          hasZeroByte(w ^ (kOnes * '<')) | hasZeroByte(w ^ (kOnes * 0x7F))) &
+         kHigh;
+}
+// Each byte value, at each place among plain ones, is found exactly when kPlain does not carry it.
+constexpr bool wordTestAgreesWithTable() {
+  for (int b = 0; b < 256; ++b)
+    for (int place = 0; place < 8; ++place) {
+      uint64_t word = kOnes * 'A';
+      word = (word & ~(uint64_t{0xFF} << (8 * place))) | (uint64_t(b) << (8 * place));
+      if (needsEscape(word) == kPlain.plain[b]) return false;
+    }
+  return true;
+}
+static_assert(wordTestAgreesWithTable());
+
+// One byte of a string, escaped where it must be; returns the end of what was written.
+inline char* put(char* out, char c) {
+  auto b = static_cast<unsigned char>(c);
+  if (kPlain.plain[b]) {
+    *out = c;
+    return out + 1;
+  }
+  if (b == '"' || b == '\\') {
+    out[0] = '\\';
+    out[1] = c;
+    return out + 2;
+  }
+  const char esc[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+  std::memcpy(out, esc, 6);
+  return out + 6;
+}
+}  // namespace json
+
+class JsonWriter {
+ public:
+  // Room for `expectedBytes` of body; more is taken as needed.
+  explicit JsonWriter(size_t expectedBytes);
+
+  template <size_t N>
+  void raw(const char (&text)[N]) {
+    raw(std::string_view(text, N - 1));
+  }
+  void raw(std::string_view text) {
+    room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  void raw(char c) {
+    room(1);
+    *at++ = c;
+  }
+  // A JSON string literal: quote and backslash escaped; bytes below 0x20, 0x7F and above,
+  // and "<" as \u00XX (lowercase hex). A host text ends at its NUL; null is the empty text.
+  void string(const char* text) { string(text ? std::string_view(text) : std::string_view()); }
+  void string(std::string_view text) {
+    room(text.size() * 6 + 2);  // every byte escaped, and the quotes
+    char* out = at;
+    *out++ = '"';
+    const char* p = text.data();
+    const char* last = p + text.size();
+    // Eight bytes at a time while none needs an escape, else those eight byte by byte.
+    while (last - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!json::needsEscape(word)) {
+        std::memcpy(out, &word, 8);
+        out += 8;
+        p += 8;
+        continue;
+      }
+      for (const char* stop = p + 8; p != stop; ++p) out = json::put(out, *p);
+    }
+    for (; p != last; ++p) out = json::put(out, *p);
+    *out++ = '"';
+    at = out;
+  }
+  void integer(int64_t n);
+  void boolean(bool b) {
+    if (b) raw("true");
+    else raw("false");
+  }
+  // "%.6f"; far-out values and NaN as 0.
+  void coordinate(double v);
+  // One character as a string; NUL, space and "?" mean unknown and are "".
+  void character(char c);
+
+  std::string_view body() const {
+    return std::string_view(buffer.get() + kHeadRoom, static_cast<size_t>(at - buffer.get()) - kHeadRoom);
+  }
+  // The 200 "application/json" answer of the body: the head goes into the room before it.
+  Answer answer() &&;
+
+ private:
+  void room(size_t n) {
+    if (static_cast<size_t>(end - at) < n) grow(n);
+  }
+  void grow(size_t n);
+
+  std::unique_ptr<char[]> buffer;
+  char* at = nullptr;
+  char* end = nullptr;
+};
+
+}  // namespace tavrin
