@@ -25,12 +25,15 @@ inline constexpr PlainBytes kPlain;
 
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
-constexpr uint64_t hasZeroByte(uint64_t w) { return (w - kOnes) & ~w & kHigh; }
-// Whether any of eight bytes is one that kPlain does not carry as it is.
+// Whether any of eight bytes is one that kPlain does not carry as it is. Each byte's low
+// seven bits plus a constant below 0x80 carry into its top bit only, never into the next byte.
 constexpr bool needsEscape(uint64_t w) {
-  return (((w - kOnes * 0x20) & ~w) | w | hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) |
-          hasZeroByte(w ^ (kOnes * '<')) | hasZeroByte(w ^ (kOnes * 0x7F))) &
-         kHigh;
+  uint64_t low = w & ~kHigh;
+  uint64_t fine = (low + kOnes * 0x60)              // top bit set: 0x20 or above
+                  & ((low ^ (kOnes * '"')) + ~kHigh)  // top bit set: not the quote
+                  & ((low ^ (kOnes * '\\')) + ~kHigh)
+                  & ((low ^ (kOnes * '<')) + ~kHigh);
+  return ((w | (low + kOnes) | ~fine) & kHigh) != 0;  // 0x80 and above, 0x7F, or one of the above
 }
 // Each byte value, at each place among plain ones, is found exactly when kPlain does not carry it.
 constexpr bool wordTestAgreesWithTable() {
@@ -60,6 +63,50 @@ inline char* put(char* out, char c) {
   std::memcpy(out, esc, 6);
   return out + 6;
 }
+// Writes `n` bytes of a string's inside from `p` to `out`, escaped; returns the end of what
+// was written. Short texts and the ends of long ones are checked as whole words (the same
+// bytes may be looked at twice), so a text without escapes is copied a word at a time.
+inline char* plainCopy(char* out, const char* p, size_t n) {
+  const char* last = p + n;
+  if (n >= 8) {
+    uint64_t word = 0;
+    while (last - p >= 8) {
+      std::memcpy(&word, p, 8);
+      if (needsEscape(word)) goto slow;
+      std::memcpy(out, &word, 8);
+      out += 8;
+      p += 8;
+    }
+    if (p == last) return out;
+    // The last eight bytes, overlapping those just copied unchanged.
+    std::memcpy(&word, last - 8, 8);
+    if (needsEscape(word)) goto slow;
+    std::memcpy(out + (last - p) - 8, &word, 8);
+    return out + (last - p);
+  }
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, last - 4, 4);
+    if (needsEscape(head | (uint64_t{tail} << 32))) goto slow;
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+    return out + n;
+  }
+  if (n > 0) {
+    if (!(kPlain.plain[static_cast<unsigned char>(p[0])] && kPlain.plain[static_cast<unsigned char>(p[n / 2])] &&
+          kPlain.plain[static_cast<unsigned char>(p[n - 1])]))
+      goto slow;
+    out[0] = p[0];
+    out[n / 2] = p[n / 2];
+    out[n - 1] = p[n - 1];
+    return out + n;
+  }
+  return out;
+slow:
+  for (; p != last; ++p) out = put(out, *p);
+  return out;
+}
 }  // namespace json
 
 class JsonWriter {
@@ -87,23 +134,8 @@ class JsonWriter {
     room(text.size() * 6 + 2);  // every byte escaped, and the quotes
     char* out = at;
     *out++ = '"';
-    const char* p = text.data();
-    const char* last = p + text.size();
-    // Eight bytes at a time while none needs an escape, else those eight byte by byte.
-    while (last - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (!json::needsEscape(word)) {
-        std::memcpy(out, &word, 8);
-        out += 8;
-        p += 8;
-        continue;
-      }
-      for (const char* stop = p + 8; p != stop; ++p) out = json::put(out, *p);
-    }
-    for (; p != last; ++p) out = json::put(out, *p);
-    *out++ = '"';
-    at = out;
+    at = json::plainCopy(out, text.data(), text.size());
+    *at++ = '"';
   }
   void integer(int64_t n);
   void boolean(bool b) {
