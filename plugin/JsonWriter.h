@@ -66,7 +66,7 @@ inline char* put(char* out, char c) {
 // Writes `n` bytes of a string's inside from `p` to `out`, escaped; returns the end of what
 // was written. Short texts and the ends of long ones are checked as whole words (the same
 // bytes may be looked at twice), so a text without escapes is copied a word at a time.
-inline char* plainCopy(char* out, const char* p, size_t n) {
+[[gnu::always_inline]] inline char* plainCopy(char* out, const char* p, size_t n) {
   const char* last = p + n;
   if (n >= 8) {
     uint64_t word = 0;
