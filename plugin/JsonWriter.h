@@ -67,27 +67,26 @@ inline char* put(char* out, char c) {
 // was written. Short texts and the ends of long ones are checked as whole words (the same
 // bytes may be looked at twice), so a text without escapes is copied a word at a time.
 [[gnu::always_inline]] inline char* plainCopy(char* out, const char* p, size_t n) {
-  const char* last = p + n;
+  // Until a byte needs an escape, byte i of the text is byte i of what is written.
+  size_t done = 0;
   if (n >= 8) {
-    uint64_t word = 0;
-    while (last - p >= 8) {
-      std::memcpy(&word, p, 8);
+    uint64_t word;
+    for (; done + 8 <= n; done += 8) {
+      std::memcpy(&word, p + done, 8);
       if (needsEscape(word)) goto slow;
-      std::memcpy(out, &word, 8);
-      out += 8;
-      p += 8;
+      std::memcpy(out + done, &word, 8);
     }
-    if (p == last) return out;
+    if (done == n) return out + n;
     // The last eight bytes, overlapping those just copied unchanged.
-    std::memcpy(&word, last - 8, 8);
+    std::memcpy(&word, p + n - 8, 8);
     if (needsEscape(word)) goto slow;
-    std::memcpy(out + (last - p) - 8, &word, 8);
-    return out + (last - p);
+    std::memcpy(out + n - 8, &word, 8);
+    return out + n;
   }
   if (n >= 4) {
     uint32_t head, tail;
     std::memcpy(&head, p, 4);
-    std::memcpy(&tail, last - 4, 4);
+    std::memcpy(&tail, p + n - 4, 4);
     if (needsEscape(head | (uint64_t{tail} << 32))) goto slow;
     std::memcpy(out, &head, 4);
     std::memcpy(out + n - 4, &tail, 4);
@@ -100,11 +99,11 @@ inline char* put(char* out, char c) {
     out[0] = p[0];
     out[n / 2] = p[n / 2];
     out[n - 1] = p[n - 1];
-    return out + n;
   }
-  return out;
+  return out + n;
 slow:
-  for (; p != last; ++p) out = put(out, *p);
+  out += done;
+  for (const char* q = p + done; q != p + n; ++q) out = put(out, *q);
   return out;
 }
 }  // namespace json
