@@ -4,6 +4,8 @@
 
 #include <EuroScopePlugIn.h>
 
+#include <cstring>
+
 #include "BenchWorld.h"
 #include "Snapshot.h"
 
@@ -24,79 +26,98 @@ void BM_BuildSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSnapshot)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
-// The same host calls as a snapshot build makes, with nothing copied or written: what the
-// host itself costs, to be taken off BM_BuildSnapshot for the plug-in's own share.
-void BM_HostCallsOnly(benchmark::State& state) {
+// A host call's answer kept from the optimiser; with kReadTexts a text's bytes are also read
+// to its end, as anything that uses the text must.
+template <bool kReadTexts, class T>
+void touch(T value) {
+  benchmark::DoNotOptimize(value);
+}
+template <bool kReadTexts>
+void touch(const char* text) {
+  if (kReadTexts && text) benchmark::DoNotOptimize(std::strlen(text));
+  benchmark::DoNotOptimize(text);
+}
+
+template <bool kReadTexts>
+void hostCalls(benchmark::State& state) {
   World world(static_cast<int>(state.range(0)));
   ES::CPlugIn& host = *world.plugIn;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(host.GetConnectionType());
+    touch<kReadTexts>(host.GetConnectionType());
     ES::CController me = host.ControllerMyself();
-    if (me.IsValid()) benchmark::DoNotOptimize(me.GetCallsign());
+    if (me.IsValid()) touch<kReadTexts>(me.GetCallsign());
     for (ES::CController c = host.ControllerSelectFirst(); c.IsValid(); c = host.ControllerSelectNext(c)) {
-      benchmark::DoNotOptimize(c.IsController());
-      benchmark::DoNotOptimize(c.GetCallsign());
-      benchmark::DoNotOptimize(c.GetPrimaryFrequency());
+      touch<kReadTexts>(c.IsController());
+      touch<kReadTexts>(c.GetCallsign());
+      touch<kReadTexts>(c.GetPrimaryFrequency());
     }
     for (int type : {ES::SECTOR_ELEMENT_SID, ES::SECTOR_ELEMENT_STAR, ES::SECTOR_ELEMENT_RUNWAY}) {
       host.SelectActiveSectorfile();
       for (ES::CSectorElement e = host.SectorFileElementSelectFirst(type); e.IsValid();
            e = host.SectorFileElementSelectNext(e, type)) {
-        benchmark::DoNotOptimize(e.GetAirportName());
-        benchmark::DoNotOptimize(e.GetRunwayName(0));
+        touch<kReadTexts>(e.GetAirportName());
+        touch<kReadTexts>(e.GetRunwayName(0));
         if (type == ES::SECTOR_ELEMENT_RUNWAY) {
-          benchmark::DoNotOptimize(e.GetRunwayName(1));
+          touch<kReadTexts>(e.GetRunwayName(1));
           for (int end = 0; end < 2; ++end) {
-            benchmark::DoNotOptimize(e.IsElementActive(true, end));
-            benchmark::DoNotOptimize(e.IsElementActive(false, end));
+            touch<kReadTexts>(e.IsElementActive(true, end));
+            touch<kReadTexts>(e.IsElementActive(false, end));
           }
         } else {
-          benchmark::DoNotOptimize(e.GetName());
+          touch<kReadTexts>(e.GetName());
         }
       }
     }
     for (ES::CFlightPlan fp = host.FlightPlanSelectFirst(); fp.IsValid(); fp = host.FlightPlanSelectNext(fp)) {
       ES::CFlightPlanData d = fp.GetFlightPlanData();
-      benchmark::DoNotOptimize(d.GetOrigin());
-      benchmark::DoNotOptimize(d.GetDestination());
-      benchmark::DoNotOptimize(fp.GetCallsign());
-      benchmark::DoNotOptimize(d.GetPlanType());
-      benchmark::DoNotOptimize(d.GetAircraftFPType());
-      benchmark::DoNotOptimize(d.GetAircraftWtc());
-      benchmark::DoNotOptimize(d.GetEngineType());
-      benchmark::DoNotOptimize(d.GetCapibilities());
-      benchmark::DoNotOptimize(d.GetRoute());
-      benchmark::DoNotOptimize(d.GetRemarks());
-      benchmark::DoNotOptimize(d.GetEstimatedDepartureTime());
-      benchmark::DoNotOptimize(d.GetTrueAirspeed());
-      benchmark::DoNotOptimize(d.GetFinalAltitude());
-      benchmark::DoNotOptimize(d.GetSidName());
-      benchmark::DoNotOptimize(d.GetStarName());
-      benchmark::DoNotOptimize(d.GetDepartureRwy());
-      benchmark::DoNotOptimize(d.GetArrivalRwy());
+      touch<kReadTexts>(d.GetOrigin());
+      touch<kReadTexts>(d.GetDestination());
+      touch<kReadTexts>(fp.GetCallsign());
+      touch<kReadTexts>(d.GetPlanType());
+      touch<kReadTexts>(d.GetAircraftFPType());
+      touch<kReadTexts>(d.GetAircraftWtc());
+      touch<kReadTexts>(d.GetEngineType());
+      touch<kReadTexts>(d.GetCapibilities());
+      touch<kReadTexts>(d.GetRoute());
+      touch<kReadTexts>(d.GetRemarks());
+      touch<kReadTexts>(d.GetEstimatedDepartureTime());
+      touch<kReadTexts>(d.GetTrueAirspeed());
+      touch<kReadTexts>(d.GetFinalAltitude());
+      touch<kReadTexts>(d.GetSidName());
+      touch<kReadTexts>(d.GetStarName());
+      touch<kReadTexts>(d.GetDepartureRwy());
+      touch<kReadTexts>(d.GetArrivalRwy());
       ES::CFlightPlanControllerAssignedData a = fp.GetControllerAssignedData();
-      benchmark::DoNotOptimize(a.GetSquawk());
-      benchmark::DoNotOptimize(a.GetClearedAltitude());
-      benchmark::DoNotOptimize(a.GetFinalAltitude());
-      benchmark::DoNotOptimize(a.GetAssignedHeading());
-      benchmark::DoNotOptimize(fp.GetGroundState());
-      benchmark::DoNotOptimize(fp.GetClearenceFlag());
-      benchmark::DoNotOptimize(fp.GetTrackingControllerCallsign());
-      benchmark::DoNotOptimize(fp.GetTrackingControllerIsMe());
+      touch<kReadTexts>(a.GetSquawk());
+      touch<kReadTexts>(a.GetClearedAltitude());
+      touch<kReadTexts>(a.GetFinalAltitude());
+      touch<kReadTexts>(a.GetAssignedHeading());
+      touch<kReadTexts>(fp.GetGroundState());
+      touch<kReadTexts>(fp.GetClearenceFlag());
+      touch<kReadTexts>(fp.GetTrackingControllerCallsign());
+      touch<kReadTexts>(fp.GetTrackingControllerIsMe());
       ES::CRadarTarget t = fp.GetCorrelatedRadarTarget();
       if (t.IsValid()) {
         ES::CRadarTargetPositionData p = t.GetPosition();
         if (p.IsValid()) {
-          benchmark::DoNotOptimize(p.GetPosition());
-          benchmark::DoNotOptimize(p.GetPressureAltitude());
-          benchmark::DoNotOptimize(p.GetReportedGS());
-          benchmark::DoNotOptimize(p.GetSquawk());
+          touch<kReadTexts>(p.GetPosition());
+          touch<kReadTexts>(p.GetPressureAltitude());
+          touch<kReadTexts>(p.GetReportedGS());
+          touch<kReadTexts>(p.GetSquawk());
         }
       }
     }
   }
 }
+// The same host calls as a snapshot build makes, with nothing copied or written: what the
+// host itself costs, to be taken off BM_BuildSnapshot for the plug-in's own share.
+void BM_HostCallsOnly(benchmark::State& state) { hostCalls<false>(state); }
 BENCHMARK(BM_HostCallsOnly)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// The same, each text also read to its end: the least a reader of the host's answers pays,
+// its bytes being the host's memory (the part of the plug-in's share no writer can avoid).
+void BM_HostCallsReadingTexts(benchmark::State& state) { hostCalls<true>(state); }
+BENCHMARK(BM_HostCallsReadingTexts)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
