@@ -94,14 +94,6 @@ void JsonWriter::coordinate(double v) {
   at = res.ptr;
 }
 
-void JsonWriter::character(char c) {
-  if (c == '\0' || c == ' ' || c == '?') {
-    raw("\"\"");
-    return;
-  }
-  string(std::string_view(&c, 1));
-}
-
 Answer JsonWriter::answer() && {
   std::string head = responseHead(200, "application/json", body().size());
   char* from = buffer.get() + kHeadRoom - head.size();

@@ -67,43 +67,47 @@ inline char* put(char* out, char c) {
 // was written. Short texts and the ends of long ones are checked as whole words (the same
 // bytes may be looked at twice), so a text without escapes is copied a word at a time.
 [[gnu::always_inline]] inline char* plainCopy(char* out, const char* p, size_t n) {
-  // Until a byte needs an escape, byte i of the text is byte i of what is written.
-  size_t done = 0;
+  const char* last = p + n;
   if (n >= 8) {
     uint64_t word;
-    for (; done + 8 <= n; done += 8) {
-      std::memcpy(&word, p + done, 8);
-      if (needsEscape(word)) goto slow;
-      std::memcpy(out + done, &word, 8);
+    while (last - p >= 8) {
+      std::memcpy(&word, p, 8);
+      if (!needsEscape(word)) {
+        std::memcpy(out, &word, 8);
+        out += 8;
+        p += 8;
+        continue;
+      }
+      for (const char* stop = p + 8; p != stop; ++p) out = put(out, *p);
     }
-    if (done == n) return out + n;
-    // The last eight bytes, overlapping those just copied unchanged.
-    std::memcpy(&word, p + n - 8, 8);
-    if (needsEscape(word)) goto slow;
-    std::memcpy(out + n - 8, &word, 8);
-    return out + n;
-  }
-  if (n >= 4) {
+    if (p == last) return out;
+    // The last eight bytes: when none needs an escape, those before the tail were written
+    // unchanged just before `out`, so the word goes over them again.
+    auto tail = static_cast<size_t>(last - p);
+    std::memcpy(&word, last - 8, 8);
+    if (!needsEscape(word)) {
+      std::memcpy(out - (8 - tail), &word, 8);
+      return out + tail;
+    }
+  } else if (n >= 4) {
     uint32_t head, tail;
     std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    if (needsEscape(head | (uint64_t{tail} << 32))) goto slow;
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-    return out + n;
+    std::memcpy(&tail, last - 4, 4);
+    if (!needsEscape(head | (uint64_t{tail} << 32))) {
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + n - 4, &tail, 4);
+      return out + n;
+    }
+  } else if (n > 0) {
+    if (kPlain.plain[static_cast<unsigned char>(p[0])] && kPlain.plain[static_cast<unsigned char>(p[n / 2])] &&
+        kPlain.plain[static_cast<unsigned char>(p[n - 1])]) {
+      out[0] = p[0];
+      out[n / 2] = p[n / 2];
+      out[n - 1] = p[n - 1];
+      return out + n;
+    }
   }
-  if (n > 0) {
-    if (!(kPlain.plain[static_cast<unsigned char>(p[0])] && kPlain.plain[static_cast<unsigned char>(p[n / 2])] &&
-          kPlain.plain[static_cast<unsigned char>(p[n - 1])]))
-      goto slow;
-    out[0] = p[0];
-    out[n / 2] = p[n / 2];
-    out[n - 1] = p[n - 1];
-  }
-  return out + n;
-slow:
-  out += done;
-  for (const char* q = p + done; q != p + n; ++q) out = put(out, *q);
+  for (; p != last; ++p) out = put(out, *p);
   return out;
 }
 }  // namespace json
@@ -144,7 +148,14 @@ class JsonWriter {
   // "%.6f"; far-out values and NaN as 0.
   void coordinate(double v);
   // One character as a string; NUL, space and "?" mean unknown and are "".
-  void character(char c);
+  void character(char c) {
+    room(8);
+    char* out = at;
+    *out++ = '"';
+    if (c != '\0' && c != ' ' && c != '?') out = json::put(out, c);
+    *out++ = '"';
+    at = out;
+  }
 
   std::string_view body() const {
     return std::string_view(buffer.get() + kHeadRoom, static_cast<size_t>(at - buffer.get()) - kHeadRoom);
