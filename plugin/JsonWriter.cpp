@@ -21,6 +21,28 @@ void JsonWriter::grow(size_t n) {
   end = buffer.get() + wanted;
 }
 
+namespace {
+// "00" to "99".
+struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+// Exactly `count` (even) digits of n, the last at out[count - 1].
+void fixedDigits(char* out, uint32_t n, int count) {
+  for (int i = count - 2; i >= 0; i -= 2) {
+    std::memcpy(out + i, kPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+}
+}  // namespace
+
 void JsonWriter::integer(int64_t n) {
   room(24);
   at = std::to_chars(at, at + 24, n).ptr;
@@ -78,11 +100,7 @@ void JsonWriter::coordinate(double v) {
     if (std::signbit(v)) *at++ = '-';
     at = std::to_chars(at, at + 24, millionths / 1000000).ptr;
     *at++ = '.';
-    auto fraction = static_cast<uint32_t>(millionths % 1000000);
-    for (int i = 5; i >= 0; --i) {
-      at[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
+    fixedDigits(at, static_cast<uint32_t>(millionths % 1000000), 6);
     at += 6;
     return;
   }

@@ -132,8 +132,8 @@ class JsonWriter {
   }
   // A JSON string literal: quote and backslash escaped; bytes below 0x20, 0x7F and above,
   // and "<" as \u00XX (lowercase hex). A host text ends at its NUL; null is the empty text.
-  void string(const char* text) { string(text ? std::string_view(text) : std::string_view()); }
-  void string(std::string_view text) {
+  [[gnu::always_inline]] void string(const char* text) { string(text ? std::string_view(text) : std::string_view()); }
+  [[gnu::always_inline]] void string(std::string_view text) {
     room(text.size() * 6 + 2);  // every byte escaped, and the quotes
     char* out = at;
     *out++ = '"';
