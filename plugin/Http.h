@@ -19,7 +19,7 @@ class Answer {
  public:
   Answer() = default;
   Answer(std::string text);  // NOLINT: every route's plain answer converts
-  // `view` lies inside what `owner` keeps alive.
+  // `bytes` lie inside what `keeper` keeps alive.
   Answer(std::shared_ptr<const void> keeper, std::string_view bytes) : owner(std::move(keeper)), view(bytes) {}
   std::string_view text() const { return view; }
   operator std::string() const { return std::string(view); }  // NOLINT: tests read answers as text

@@ -113,6 +113,7 @@ void JsonWriter::coordinate(double v) {
 }
 
 Answer JsonWriter::answer() && {
+  // The head of a 200 JSON answer is about 260 bytes: it fits the room.
   std::string head = responseHead(200, "application/json", body().size());
   char* from = buffer.get() + kHeadRoom - head.size();
   std::memcpy(from, head.data(), head.size());
