@@ -3,7 +3,7 @@
 // namespace of its own, as the window tests do.
 import { test, before, after } from 'node:test';
 import { generateKeyPairSync, sign } from 'node:crypto';
-import { mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { signedText } from '../../tools/sign-release.mjs';
@@ -64,6 +64,12 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_REFUSALS_NS', 'the updater\'s refusals u
     await rig.open({ OSTREL_UPDATE_SERVER: rig.server + '/some/path' });
     await refusals(t, rig, cases);
     rmSync(saved(), { force: true });
+
+    // A copy of the installed folder (as Windows names one) is not the installed program.
+    cpSync(join(rig.wine.drive, 'Tavrin'), join(rig.wine.drive, 'Tavrin (2)'), { recursive: true });
+    await rig.stop();
+    await rig.open({ OSTREL_UPDATE_SERVER: rig.server }, 'C:\\Tavrin (2)\\Tavrin.exe');
+    await refusals(t, rig, [['a copy of the installed folder', 'this copy of Tavrin was not installed with the Tavrin setup', signed]]);
     t.diagnostic(`keys seen: ${[...new Set(rig.keys)].join(', ')}`);
     if (rig.keys.some(k => k !== rig.settings.LIVE_KEY)) throw new Error('a request without the live-board password');
   });

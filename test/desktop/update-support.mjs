@@ -59,9 +59,9 @@ export async function updateRig() {
     if (present) writeFileSync(f, 'MZ');
     else rmSync(f, { force: true });
   };
-  rig.open = async (env = {}) => {
+  rig.open = async (env = {}, exe = 'C:\\Tavrin\\Tavrin.exe') => {
     const next = host.nextView();
-    rig.proc = wine.start(['C:\\Tavrin\\Tavrin.exe'], { TAVRIN_WEBVIEW2_HOST: host.address, ...env });
+    rig.proc = wine.start([exe], { TAVRIN_WEBVIEW2_HOST: host.address, ...env });
     const proc = rig.proc;
     rig.view = await Promise.race([next, proc.exited.then(c => { throw new Error('Tavrin.exe ended: ' + c); })]);
     rig.page = await rig.view.ready;
@@ -76,10 +76,13 @@ export async function updateRig() {
       rig.view.log.slice(from).find(l => l[0] === 'post' && l[1].startsWith('update-')), ms);
     return answer[1];
   };
-  // Ends every program of the prefix (taskkill can hang under Wine), then the rest.
-  rig.close = async () => {
+  // Ends every program of the prefix (taskkill can hang under Wine).
+  rig.stop = async () => {
     spawnSync('wineserver', ['-k'], { env: wine.env });
     if (rig.proc) await Promise.race([rig.proc.exited, new Promise(ok => setTimeout(ok, 10000))]);
+  };
+  rig.close = async () => {
+    await rig.stop();
     await host.close();
     await browser.close();
     fake.closeAllConnections();
