@@ -29,6 +29,7 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_REFUSALS_NS', 'the updater\'s refusals u
     flipped[40] ^= 0x01;
     const big = Buffer.alloc(MiB30 + 1, 0x4d);
     const longer = Buffer.concat([setup, Buffer.from([0])]);
+    const notProgram = Buffer.from('MZ but nothing after it that Windows could run');
     const signed = { info: send(good), file: send(setup) };
     const saved = () => join(rig.wine.dataFolder, 'update/Tavrin-Setup.exe');
     const updateFolder = () => join(rig.wine.dataFolder, 'update');
@@ -52,8 +53,14 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_REFUSALS_NS', 'the updater\'s refusals u
       ['password refused (401)', 'the server refused the live-board password', { info: status(401) }],
       ['too many requests (429)', 'the server refused the live-board password', { info: status(429) }],
       ['file refused (500)', 'the server has no update (500)', { info: send(good), file: status(500) }],
+      // Signed and checked, but no program Windows can start.
+      ['a setup Windows cannot start', 'the setup would not start',
+        { info: send(statementFor('2.5.4', sha(notProgram), pem)), file: send(notProgram) }],
       // The update folder is a file: nothing can be saved in it.
-      ['no place to save', 'could not save the download', signed, () => writeFileSync(updateFolder(), 'x')],
+      ['no place to save', 'could not save the download', signed, () => {
+        rmSync(updateFolder(), { recursive: true, force: true });
+        writeFileSync(updateFolder(), 'x');
+      }],
       // The saved setup is a link to the null device: what was written is not what is read back.
       ['the saved file reads back otherwise', 'the saved download changed. Nothing was installed', signed, () => {
         rmSync(updateFolder(), { force: true });
