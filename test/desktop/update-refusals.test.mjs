@@ -72,11 +72,17 @@ if (inOwnNamespace(self, 'TAVRIN_UPDATE_REFUSALS_NS', 'the updater\'s refusals u
     await refusals(t, rig, cases);
     rmSync(saved(), { force: true });
 
-    // A copy of the installed folder (as Windows names one) is not the installed program.
-    cpSync(join(rig.wine.drive, 'Tavrin'), join(rig.wine.drive, 'Tavrin (2)'), { recursive: true });
-    await rig.stop();
-    await rig.open({ OSTREL_UPDATE_SERVER: rig.server }, 'C:\\Tavrin (2)\\Tavrin.exe');
-    await refusals(t, rig, [['a copy of the installed folder', 'this copy of Tavrin was not installed with the Tavrin setup', signed]]);
+    // A copy of the installed folder (as Windows names one) is not the installed program; one
+    // in a folder of the earlier product's name is, and goes on to the server's address.
+    for (const [folder, name, reason] of [
+      ['Tavrin (2)', 'a copy of the installed folder', 'this copy of Tavrin was not installed with the Tavrin setup'],
+      ['OSTREL', 'a folder of the earlier name and a bad server address', 'bad server address'],
+    ]) {
+      cpSync(join(rig.wine.drive, 'Tavrin'), join(rig.wine.drive, folder), { recursive: true });
+      await rig.stop();
+      await rig.open({ OSTREL_UPDATE_SERVER: 'ftp://127.0.0.1:' + rig.port }, `C:\\${folder}\\Tavrin.exe`);
+      await refusals(t, rig, [[name, reason, signed]]);
+    }
     t.diagnostic(`keys seen: ${[...new Set(rig.keys)].join(', ')}`);
     if (rig.keys.some(k => k !== rig.settings.LIVE_KEY)) throw new Error('a request without the live-board password');
   });
