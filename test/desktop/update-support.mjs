@@ -48,9 +48,8 @@ export async function updateRig() {
   await new Promise(ok => fake.listen(0, '127.0.0.1', ok));
   rig.port = fake.address().port;
   rig.server = `http://127.0.0.1:${rig.port}`;
-  // Stops listening (the server is down) and listens on the same port again.
+  // The server goes down: nothing listens on its port any more.
   rig.down = async () => { fake.closeAllConnections(); await new Promise(ok => fake.close(ok)); };
-  rig.up = () => new Promise(ok => fake.listen(rig.port, '127.0.0.1', ok));
 
   const ranFile = join(wine.drive, 'tavrin-test/setup-ran.txt');
   rig.ran = () => (existsSync(ranFile) ? readFileSync(ranFile, 'utf8') : '');
@@ -86,7 +85,7 @@ export async function updateRig() {
     await host.close();
     await browser.close();
     fake.closeAllConnections();
-    fake.close();
+    if (fake.listening) fake.close();
     wine.stop();
   };
   return rig;
