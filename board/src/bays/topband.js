@@ -6,8 +6,8 @@ import { hooks } from '../core/hooks.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
 
 const BUTTONS = [['update', 'UPDATE', 'Install the update'], ['info', 'INFO', 'About Tavrin and who is controlling this airport'],
-  ['freqs', 'FREQS', 'Frequencies'], ['setup', 'SETUP', 'Board settings'], ['full', 'FULL SCREEN', 'Full screen'], ['brk', 'CNT BRK', 'Controller break'],
-  ['menu', 'MENU', 'Suite menu']];
+  ['freqs', 'FREQS', 'Frequencies'], ['setup', 'SETUP', 'Board settings'], ['full', 'FULL SCREEN', 'Full screen'],
+  ['brk', 'CNT BRK', 'Controller break'], ['menu', 'MENU', 'Suite menu']];
 
 export function topbandHTML() {
   const cell = (id, label, inner, cls = '') =>
