@@ -82,8 +82,11 @@ test('a link drop of 2 s keeps the board; a longer one brings the screen back', 
   await drop(4500);
   assert.equal((await screen(page)).shown, true, 'after 4.5 s');
   assert.equal(await page.evaluate(() => !!document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.closest('#gate')), true);
-  await page.keyboard.press('Escape');
-  assert.equal((await screen(page)).shown, true, 'Escape leaves the screen up');
+  for (const n of [1, 2, 3]) {
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [!document.getElementById('gate').hidden, document.getElementById('gate').open]),
+      [true, true], `Escape ${n} leaves the screen up`);
+  }
   await page.waitForFunction(() => document.getElementById('gate').hidden, null, { timeout: 5000 });
   await context.close();
 });
