@@ -165,11 +165,11 @@ test('the flow program lines, a line cut to 40 on arrival, and NOC APREQ strips 
   await f1.page.press('#tmu1', 'Tab');
   await until(twr.page, () => window.__probe.state.cfg.tmu[1] === 'GDP MIT 20');
   assert.equal(await twr.page.textContent('#tmuread'), `TMU CYYZ · GDP MIT 20 ${await twr.page.evaluate(() => new Date().toISOString().slice(11, 16).replace(':', ''))}`);
-  assert.equal(await f2.page.inputValue('#tmu1'), 'GDP MIT 20');
+  await until(f2.page, () => document.querySelector('#tmu1')?.value === 'GDP MIT 20');
   // A line longer than a board writes, as another program could send it.
   await f1.page.evaluate(() => window.__probe.live.put('t|2', 'S'.repeat(50)));
   for (const { page } of [twr, f2]) await until(page, () => window.__probe.state.cfg.tmu[2] === 'S'.repeat(40));
-  assert.equal(await f2.page.inputValue('#tmu2'), 'S'.repeat(40));
+  await until(f2.page, () => document.querySelector('#tmu2')?.value === 'S'.repeat(40));
 
   await f1.page.click('[data-fa="aadd"]');
   for (const [id, v] of [['#apArea', 'cyyz'], ['#apFac', 'noc'], ['#apFrom', '2300'], ['#apTo', '0200'], ['#apText', '20 MIT']]) await f1.page.fill(id, v);
