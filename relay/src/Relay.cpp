@@ -98,20 +98,19 @@ void Relay::prune(int64_t nowMs) {
   }
 }
 
-Answer Relay::sync(const SyncRequest &req, int64_t nowMs) {
-  std::future<bool> done;
+std::optional<Answer> Relay::sync(const SyncRequest &req, int64_t nowMs, std::function<void(bool)> saved) {
+  std::lock_guard lock(mutex_);
   {
-    std::lock_guard lock(mutex_);
     bool writes = std::any_of(req.ops.begin(), req.ops.end(), [](const SyncOp &op) { return !op.v.empty(); });
     if (writes && store_.backlog(Store::Clock::now()).count() > config_.shedMs)
-      return {429, "busy: the relay is saving what it has; try again"};
-    if (writes && stopping_) return {503, "the relay is stopping"};
+      return Answer{429, "busy: the relay is saving what it has; try again"};
+    if (writes && stopping_) return Answer{503, "the relay is stopping"};
 
     auto it = rooms_.find(req.room);
     bool creating = it == rooms_.end();
     if (creating && rooms_.size() >= config_.maxRooms)
-      return {507, "the relay holds as many rooms as it may (" + std::to_string(config_.maxRooms) + ")"};
-    if (creating && stopping_) return {503, "the relay is stopping"};
+      return Answer{507, "the relay holds as many rooms as it may (" + std::to_string(config_.maxRooms) + ")"};
+    if (creating && stopping_) return Answer{503, "the relay is stopping"};
     static const Room none;
     const Room &current = creating ? none : it->second;
 
@@ -152,11 +151,11 @@ Answer Relay::sync(const SyncRequest &req, int64_t nowMs) {
       }
     }
     if (current.values.size() + newNames > config_.maxValues)
-      return {507, "this room holds as many values as it may (" + std::to_string(config_.maxValues) + ")"};
+      return Answer{507, "this room holds as many values as it may (" + std::to_string(config_.maxValues) + ")"};
     if (static_cast<int64_t>(current.bytes) + delta > static_cast<int64_t>(config_.maxRoomBytes))
-      return {507, "this room holds as much as it may (" + std::to_string(config_.maxRoomBytes >> 20) + " MB)"};
+      return Answer{507, "this room holds as much as it may (" + std::to_string(config_.maxRoomBytes >> 20) + " MB)"};
     if (delta > 0 && bytes_ + static_cast<size_t>(delta) > config_.maxStoreBytes)
-      return {507, "the relay's store is full"};
+      return Answer{507, "the relay's store is full"};
 
     std::vector<Write> out;
     if (creating) {
@@ -199,10 +198,14 @@ Answer Relay::sync(const SyncRequest &req, int64_t nowMs) {
       room.peers.emplace(req.client, Peer{req.who, nowMs, nowMs});
     }
 
-    if (out.empty()) return {200, reply(room, req, nowMs)};
-    done = store_.enqueue(std::move(out));
+    if (out.empty()) return Answer{200, reply(room, req, nowMs)};
+    store_.enqueue(std::move(out), std::move(saved));
+    return std::nullopt;
   }
-  if (!done.get()) return {503, "the relay could not save the changes"};
+}
+
+Answer Relay::answerSaved(const SyncRequest &req, int64_t nowMs, bool ok) {
+  if (!ok) return {503, "the relay could not save the changes"};
   std::lock_guard lock(mutex_);
   auto it = rooms_.find(req.room);
   if (it == rooms_.end()) return {503, "the room was just pruned; try again"};
