@@ -114,14 +114,13 @@ size_t HttpParser::feedHead(const char *data, size_t n) {
   head_.append(data, std::min(n, room));
   auto end = head_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
   if (end == std::string::npos) {
-    if (head_.size() > limits_.maxHead) fail(431, "the request's headers are too large");
+    // Full without its end: the end could have been no further than maxHead.
+    if (head_.size() >= limits_.maxHead + 4) fail(431, "the request's headers are too large");
     return skipped + std::min(n, room);
   }
   size_t used = end + 4 - before;
   head_.resize(end + 2);
-  if (end > limits_.maxHead) {
-    fail(431, "the request's headers are too large");
-  } else if (parseHead()) {
+  if (parseHead()) {
     head_.clear();
     if (state_ == State::Head) state_ = State::Body;
     if (state_ == State::Body && !chunked_ && left_ == 0) finish();
