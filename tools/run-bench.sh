@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: native ones (Google Benchmark programs named *_bench in the host
-# build) and the board's (board/bench/*.bench.mjs in Chromium). docs/benchmarks.md keeps
-# the figures, the machine and these commands.
+# build), the board's (board/bench/*.bench.mjs in Chromium) and the relay's under load
+# (relay/bench/run.sh, about 40 s). docs/benchmarks.md keeps the figures, the machine and
+# these commands.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,4 +18,6 @@ for b in board/bench/*.bench.mjs; do
   echo "== $(basename "$b")"
   node "$b" | tee "$out/$(basename "$b" .mjs).txt"; ran=$((ran + 1))
 done
+echo "== relay/bench/run.sh"
+bash relay/bench/run.sh | tee "$out/relay.txt"; ran=$((ran + 1))
 echo "bench: $ran benchmark programs run; results in $out"

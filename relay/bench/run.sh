@@ -12,8 +12,11 @@ cd "$root"
 relay=build/host/relay/tavrin-relay
 load=build/host/relay/bench/relay_loadgen
 [ -x "$relay" ] && [ -x "$load" ] || { echo "bench: run make host first"; exit 1; }
-core=${RELAY_CORE:-2}
-load_cores=${LOAD_CORES:-8-11}
+# The relay on one core, the load on four others, where the machine has them.
+cpus=$(nproc)
+core=${RELAY_CORE:-$((cpus > 2 ? 2 : 0))}
+if [ "$cpus" -ge 12 ]; then default_load=8-11; elif [ "$cpus" -ge 4 ]; then default_load=3-$((cpus - 1)); else default_load=0-$((cpus - 1)); fi
+load_cores=${LOAD_CORES:-$default_load}
 seconds=${SECONDS_EACH:-10}
 key=k3y9room0pass7xz
 port=18990
@@ -42,7 +45,7 @@ run() { # name, cores, command...
   done
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $cpus cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
 run c++ "$core" "$relay"
 # WIDE_CORES (say 2-4) measures the relay again with those cores.
 [ -z "${WIDE_CORES:-}" ] || run "c++/$WIDE_CORES" "$WIDE_CORES" "$relay"
