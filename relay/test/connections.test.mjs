@@ -92,15 +92,18 @@ test('a board sending a byte at a time and one never reading its answers hold up
   const slow = await open(relay.url);
   const slowAnswer = collect(slow, t => answers(t).length === 1);
   const request = raw(JSON.stringify({ ...base, client: 'ssss5555', ops: [op('c|dep', '31')] }));
-  let i = 0;
-  const dribble = setInterval(() => { if (i < request.length) slow.write(request[i++]); }, 2);
+  // Half the request a byte at a time; the rest only once the other board is done.
+  const half = Math.floor(request.length / 2);
+  for (let i = 0; i < half; i++) {
+    slow.write(request[i]);
+    await new Promise(ok => setTimeout(ok, 1));
+  }
   // Meanwhile every other board is served at once.
   const b = board(relay.url, 'CYWG', 'bbbb2222', 'CYWG_GND');
   for (let n = 0; n < 20; n++) await b.sync([op('c|arr', String(n))]);
-  assert.ok(i < request.length, 'the slow request was still arriving');
   assert.equal(b.seen.get('c|arr'), '19');
+  for (let i = half; i < request.length; i++) slow.write(request[i]);
   assert.deepEqual(statuses(await slowAnswer), [200]);
-  clearInterval(dribble);
   slow.destroy();
   deaf.destroy();
   const c = board(relay.url, 'CYWG', 'cccc3333', 'OBS');
