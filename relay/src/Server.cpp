@@ -178,7 +178,8 @@ void Server::serve() {
     if (now - swept_ >= kTick) sweep(now);
     for (auto it = conns_.begin(); it != conns_.end();)
       it = it->second->dead ? conns_.erase(it) : std::next(it);
-    if (!accepting_ && conns_.size() + 32 < slots_ + queued_.size() + 1024) {
+    // Out of descriptors earlier: take connections again once some have ended.
+    if (!accepting_ && conns_.size() < pausedAt_) {
       epoll_event again{};
       again.events = EPOLLIN;
       again.data.u64 = kListener;
@@ -197,6 +198,7 @@ void Server::accept(Clock::time_point now) {
         // Out of descriptors: the listen queue holds the rest until connections end.
         epoll_ctl(epoll_, EPOLL_CTL_DEL, listen_, nullptr);
         accepting_ = false;
+        pausedAt_ = conns_.size();
       }
       return;
     }

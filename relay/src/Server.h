@@ -82,6 +82,7 @@ class Server {
   size_t slots_;
   int listen_ = -1, epoll_ = -1, wake_ = -1;
   bool accepting_ = true;
+  size_t pausedAt_ = 0;  // connections open when the descriptors ran out
   uint64_t nextId_ = 1;
   std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns_;
   size_t serving_ = 0;         // connections holding a slot
