@@ -127,3 +127,34 @@ test('a connection that starts a request and stops is closed after the idle time
   await a.sync();
   await relay.stop();
 });
+
+test('out of descriptors, the relay waits without spinning and serves again as connections end', async () => {
+  const { chmodSync, readFileSync, writeFileSync } = await import('node:fs');
+  const { join } = await import('node:path');
+  const { relayBinary } = await import('../launch.mjs');
+  const dir = fresh(loose);
+  // The relay under a limit of 64 descriptors.
+  const wrapper = join(dir, 'relay.sh');
+  writeFileSync(wrapper, `#!/bin/sh\nulimit -n 64\nexec "${relayBinary()}" "$@"\n`);
+  chmodSync(wrapper, 0o755);
+  const saved = process.env.TAVRIN_RELAY;
+  process.env.TAVRIN_RELAY = wrapper;
+  let relay;
+  try { relay = await start(dir); } finally {
+    if (saved === undefined) delete process.env.TAVRIN_RELAY; else process.env.TAVRIN_RELAY = saved;
+  }
+  const cpu = () => {
+    const f = readFileSync(`/proc/${relay.child.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+    return Number(f[11]) + Number(f[12]); // clock ticks in user and system
+  };
+  const idle = await Promise.all(Array.from({ length: 80 }, () => open(relay.url)));
+  const before = cpu();
+  const a = board(relay.url, 'CYWG', 'aaaa1111', 'CYWG_TWR');
+  // Answered once the idle connections have timed out and given their descriptors back.
+  await a.sync([op('c|arr', '36')]);
+  const spent = cpu() - before;
+  assert.ok(spent < 100, `${spent} ticks of CPU while waiting`);
+  for (const s of idle) s.destroy();
+  assert.equal(a.seen.get('c|arr'), '36');
+  await relay.stop();
+});
