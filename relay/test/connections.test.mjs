@@ -57,6 +57,20 @@ test('pipelined requests are answered in order on the one connection', async () 
   await relay.stop();
 });
 
+test('an answer carries only its own request\'s origin, not the last one on the connection', async () => {
+  const relay = await start(fresh(loose));
+  const s = await open(relay.url);
+  const got = collect(s, t => answers(t).length === 2);
+  s.write(raw(JSON.stringify(base), 'Origin: null\r\n') + 'NOT HTTP\r\n\r\n');
+  const text = await got;
+  const [first, second] = text.split(/(?=HTTP\/1\.1 )/);
+  assert.deepEqual(statuses(text), [200, 400]);
+  assert.match(first, /access-control-allow-origin: null/i);
+  assert.doesNotMatch(second, /access-control-allow-origin/i);
+  s.destroy();
+  await relay.stop();
+});
+
 test('a client that asks before sending its body hears 100, or 413 when the body is too large', async () => {
   const relay = await start(fresh({ ...loose, RELAY_MAX_BODY_KB: 16 }));
   const body = JSON.stringify(base);
