@@ -95,7 +95,7 @@ struct Server::Conn {
 };
 
 Server::Server(const Config &config, Relay &relay)
-    : config_(config), relay_(relay), origins_{config.origins}, rate_(config.rate, config.burst) {
+    : config_(config), relay_(relay), key_(config.key), origins_{config.origins}, rate_(config.rate, config.burst) {
   limits_.maxBody = config.maxBody;
   // Past this much, a body over the limit is not read to its end: the connection ends.
   limits_.drainLimit = std::max<size_t>(4 * config.maxBody, 16 * 1024 * 1024);
@@ -451,7 +451,7 @@ std::optional<Server::Response> Server::sync(Conn &c, const HttpRequest &req) {
   if (!rate_.take(clientAddress(c, req), Clock::now()))
     return text(429, "too many requests from this address; slow down");
   auto key = req.header("x-room-key");
-  if (!keyMatches(key ? *key : std::string_view(), config_.key)) return text(401, "wrong room key");
+  if (!key_.matches(key ? *key : std::string_view())) return text(401, "wrong room key");
 
   auto parsed = parseSync(req.body, ParseLimits{200, 30000, 8});
   if (!parsed.request) return text(parsed.status, parsed.reason);
@@ -493,7 +493,7 @@ std::optional<Server::Response> Server::updateRefusal(const Conn &c, const HttpR
   if (!rate_.take(clientAddress(c, req), Clock::now()))
     return text(429, "too many requests from this address; slow down");
   auto key = req.header("x-room-key");
-  if (!keyMatches(key ? *key : std::string_view(), config_.key)) return text(401, "wrong room key");
+  if (!key_.matches(key ? *key : std::string_view())) return text(401, "wrong room key");
   return std::nullopt;
 }
 

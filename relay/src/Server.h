@@ -76,6 +76,7 @@ class Server {
 
   const Config &config_;
   Relay &relay_;
+  RoomKey key_;
   Origins origins_;
   RateLimit rate_;
   HttpLimits limits_;
