@@ -18,6 +18,8 @@ core=${RELAY_CORE:-$((cpus > 2 ? 2 : 0))}
 if [ "$cpus" -ge 12 ]; then default_load=8-11; elif [ "$cpus" -ge 4 ]; then default_load=3-$((cpus - 1)); else default_load=0-$((cpus - 1)); fi
 load_cores=${LOAD_CORES:-$default_load}
 seconds=${SECONDS_EACH:-10}
+# Connections the load shares (a proxy's pool); more stand for a proxy that opens them as needed.
+conns=${CONNS:-64}
 key=k3y9room0pass7xz
 port=18990
 tmp=$(mktemp -d)
@@ -40,12 +42,12 @@ run() { # name, cores, command...
     for _ in $(seq 50); do grep -q listening "$tmp/out" && break; sleep 0.1; done
     grep -q listening "$tmp/out" || { echo "bench: $name did not start: $(cat "$tmp/out")"; kill "$pid" 2>/dev/null; continue; }
     printf '%-6s ' "$name"
-    taskset -c "$load_cores" "$load" --port $port --key $key --boards "$n" --seconds "$seconds" --pid "$pid" --conns 64
+    taskset -c "$load_cores" "$load" --port $port --key $key --boards "$n" --seconds "$seconds" --pid "$pid" --conns "$conns"
     kill "$pid"; wait "$pid" 2>/dev/null
   done
 }
 
-echo "machine: $cpus cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $cpus cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg), $conns connections"
 run c++ "$core" "$relay"
 # WIDE_CORES (say 2-4) measures the relay again with those cores.
 [ -z "${WIDE_CORES:-}" ] || run "c++/$WIDE_CORES" "$WIDE_CORES" "$relay"

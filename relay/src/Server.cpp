@@ -144,7 +144,6 @@ void Server::serve() {
   ev.data.u64 = kWake;
   epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
 
-  std::vector<uint64_t> gone;
   epoll_event events[512];
   for (;;) {
     int n = epoll_wait(epoll_, events, 512, static_cast<int>(kTick.count()));
@@ -176,8 +175,8 @@ void Server::serve() {
       advance(*it->second, now);
     }
     if (now - swept_ >= kTick) sweep(now);
-    for (auto it = conns_.begin(); it != conns_.end();)
-      it = it->second->dead ? conns_.erase(it) : std::next(it);
+    for (auto id : dead_) conns_.erase(id);
+    dead_.clear();
     // Out of descriptors earlier: take connections again once some have ended.
     if (!accepting_ && conns_.size() < pausedAt_) {
       epoll_event again{};
@@ -372,6 +371,7 @@ void Server::flush(Conn &c, Clock::time_point now) {
 void Server::close(Conn &c) {
   if (c.dead) return;
   c.dead = true;
+  dead_.push_back(c.id);
   ::close(c.fd);
   if (c.slot) --serving_, c.slot = false;
 }

@@ -86,6 +86,7 @@ class Server {
   size_t pausedAt_ = 0;  // connections open when the descriptors ran out
   uint64_t nextId_ = 1;
   std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns_;
+  std::vector<uint64_t> dead_;   // closed this turn of the loop, freed at its end
   size_t serving_ = 0;         // connections holding a slot
   std::deque<uint64_t> queued_;  // connections waiting for one, oldest first
   Clock::time_point swept_{};
