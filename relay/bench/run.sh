@@ -4,7 +4,7 @@
 # loopback. The relay runs on one core (taskset), the load on others. Prints one line per
 # run: exchanges due and answered a second, p50/p99/max latency from the moment each was
 # due, the relay's CPU (100% = one core), time-outs past the board's 8 s.
-#   [WIDE_CORES=2-4] bash relay/bench/run.sh [node]   (after make host; run by make bench; `node` also measures relay/server.mjs
+#   [WIDE_CORES=2-4] [CONNS=64] bash relay/bench/run.sh [node]   (after make host; run by make bench; `node` also measures relay/server.mjs
 #                                     where it still exists)
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
