@@ -172,7 +172,7 @@ void Server::serve() {
       if (it == conns_.end() || it->second->dead || it->second->shed) continue;
       it->second->slot = true;
       ++serving_;
-      advance(*it->second, now);
+      resume(*it->second, now);
     }
     if (now - swept_ >= kTick) sweep(now);
     for (auto id : dead_) conns_.erase(id);
@@ -228,7 +228,11 @@ void Server::accept(Clock::time_point now) {
 void Server::readable(Conn &c, Clock::time_point now, bool shortReadDrains) {
   static char buf[65536];
   while (!c.dead) {
-    if (c.phase != Conn::Reading && c.phase != Conn::Lingering && c.in.size() - c.inPos >= kMaxBuffered) {
+    // Input nobody is taking yet (an answer under way, or a whole request waiting for its
+    // turn) is read ahead only so far.
+    bool taking = c.phase == Conn::Lingering ||
+                  (c.phase == Conn::Reading && c.parser.state() != HttpParser::State::Done);
+    if (!taking && c.in.size() - c.inPos >= kMaxBuffered) {
       c.stalled = true;
       return;
     }
@@ -258,12 +262,15 @@ void Server::readable(Conn &c, Clock::time_point now, bool shortReadDrains) {
 void Server::writable(Conn &c, Clock::time_point now) {
   if (c.outPos == c.out.size()) return;
   flush(c, now);
-  if (c.phase == Conn::Reading && !c.dead) {
-    advance(c, now);
-    if (c.stalled && c.phase == Conn::Reading && !c.dead) {
-      c.stalled = false;
-      readable(c, now);
-    }
+  resume(c, now);
+}
+
+void Server::resume(Conn &c, Clock::time_point now) {
+  if (c.dead || c.phase != Conn::Reading) return;
+  advance(c, now);
+  if (c.stalled && !c.dead && c.phase == Conn::Reading && c.parser.state() != HttpParser::State::Done) {
+    c.stalled = false;
+    readable(c, now);
   }
 }
 
@@ -273,6 +280,7 @@ void Server::advance(Conn &c, Clock::time_point now) {
     if (c.inPos < c.in.size() && (p.state() == HttpParser::State::Head || p.state() == HttpParser::State::Body)) {
       c.inPos += p.feed(c.in.data() + c.inPos, c.in.size() - c.inPos);
       if (c.inPos == c.in.size()) c.in.clear(), c.inPos = 0;
+      else if (c.inPos >= kMaxBuffered) c.in.erase(0, c.inPos), c.inPos = 0;
     }
     if (!c.headSeen && p.state() != HttpParser::State::Head) {
       c.headSeen = true;
@@ -391,13 +399,7 @@ void Server::saved() {
     Conn &c = *it->second;
     auto answer = relay_.answerSaved(*c.pending, c.pendingNow, ok);
     respond(c, fromAnswer(std::move(answer)), now);
-    if (c.phase == Conn::Reading && !c.dead) {
-      advance(c, now);
-      if (c.stalled && c.phase == Conn::Reading && !c.dead) {
-        c.stalled = false;
-        readable(c, now);
-      }
-    }
+    resume(c, now);
   }
 }
 
@@ -411,7 +413,7 @@ void Server::sweep(Clock::time_point now) {
     queued_.pop_front();
     if (it == conns_.end() || it->second->dead) continue;
     it->second->shed = true;
-    advance(*it->second, now);
+    resume(*it->second, now);
   }
   for (auto &[_, c] : conns_)
     if (!c->dead && c->phase != Conn::Saving && c->deadline < now) close(*c);

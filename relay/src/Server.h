@@ -58,6 +58,8 @@ class Server {
   void writable(Conn &c, Clock::time_point now);
   // Reads what has arrived and answers each whole request in turn.
   void advance(Conn &c, Clock::time_point now);
+  // The same once the connection may take input again, reading what was left unread.
+  void resume(Conn &c, Clock::time_point now);
   void handle(Conn &c, Clock::time_point now);
   void respond(Conn &c, Response res, Clock::time_point now);
   void flush(Conn &c, Clock::time_point now);

@@ -172,3 +172,27 @@ test('out of descriptors, the relay waits without spinning and serves again as c
   assert.equal(a.seen.get('c|arr'), '36');
   await relay.stop();
 });
+
+test('a connection waiting for its turn is read only a little ahead, however much it sends', async () => {
+  const { readFileSync } = await import('node:fs');
+  const relay = await start(fresh({ ...loose, RELAY_THREADS: 2, RELAY_SHED_MS: 3000 }));
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${relay.child.pid}/status`, 'utf8'))[1]) * 1024;
+  const stalls = [await open(relay.url), await open(relay.url)];
+  const flood = await open(relay.url);
+  flood.on('error', () => {});
+  flood.write(raw(JSON.stringify(base)));
+  // Then 100 MB more, as fast as the relay takes it, for 1.5 s.
+  const piece = Buffer.alloc(1 << 20, 'x');
+  const until = Date.now() + 1500;
+  let sent = 0;
+  while (Date.now() < until && sent < 100) {
+    if (!flood.write(piece)) await Promise.race([new Promise(ok => flood.once('drain', ok)), new Promise(ok => setTimeout(ok, 50))]);
+    sent++;
+  }
+  const held = rss();
+  assert.ok(held < 64 * 1024 * 1024, `the relay holds ${Math.round(held / 1048576)} MB after ${sent} MB were sent`);
+  for (const s of [...stalls, flood]) s.destroy();
+  const a = board(relay.url, 'CYWG', 'aaaa1111', 'CYWG_TWR');
+  await a.sync();
+  await relay.stop();
+});
