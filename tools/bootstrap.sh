@@ -10,7 +10,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 pkgs=(cmake g++ make pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
       binutils-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth chromium fonts-dejavu-core
       googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev file
-      xxd openssl imagemagick wrk ninja-build lld llvm libcpp-httplib-dev nlohmann-json3-dev
+      xxd openssl imagemagick wrk ninja-build lld llvm nlohmann-json3-dev
       libsqlite3-dev libssl-dev x11-xkb-utils nginx)
 for p in "${pkgs[@]}"; do have "$p" || need_pkgs+=("$p"); done
 

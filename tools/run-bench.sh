@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: native ones (Google Benchmark programs named *_bench in the host
-# build), the board's (board/bench/*.bench.mjs in Chromium) and the desktop window's under
-# Wine (desktop/bench/*.bench.mjs, skipped without `make win64`). docs/benchmarks.md keeps
-# the figures, the machine and these commands.
+# build), the board's (board/bench/*.bench.mjs in Chromium), the desktop window's under
+# Wine (desktop/bench/*.bench.mjs, skipped without `make win64`) and the relay's under load
+# (relay/bench/run.sh, about 40 s). docs/benchmarks.md keeps the figures, the machine and
+# these commands.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,4 +19,6 @@ for b in board/bench/*.bench.mjs desktop/bench/*.bench.mjs; do
   echo "== $(basename "$b")"
   node "$b" | tee "$out/$(basename "$b" .mjs).txt"; ran=$((ran + 1))
 done
+echo "== relay/bench/run.sh"
+bash relay/bench/run.sh | tee "$out/relay.txt"; ran=$((ran + 1))
 echo "bench: $ran benchmark programs run; results in $out"

@@ -47,6 +47,7 @@ struct Conn {
   std::string out, in;
   size_t sent = 0;
   size_t board = 0;
+  bool write = false;
   Clock::time_point due, started;
 };
 
@@ -132,7 +133,7 @@ int main(int argc, char **argv) {
   };
   for (size_t i = 0; i < conns; ++i) open(i);
 
-  std::vector<double> lat;
+  std::vector<double> lat, serveRead, serveWrite;  // from due; from sent, by kind
   std::map<int, long> statuses;
   long timeouts = 0, errors = 0, sentTotal = 0;
   double cpu0 = 0;
@@ -144,7 +145,8 @@ int main(int argc, char **argv) {
     auto &c = cs[i];
     auto &b = bs[d.board];
     std::string ops = "[]";
-    if (coin(rng) < writes) {
+    c.write = coin(rng) < writes;
+    if (c.write) {
       ops = "[{\"k\":\"F:dep:B" + b.client.substr(1, 11) + ":CYWG|d.tmp\",\"v\":{\"x\":\"" + envelope.substr(0, 93) +
             std::to_string(b.changes++ % 10) + "==\"},\"age\":0}]";
     }
@@ -166,6 +168,7 @@ int main(int argc, char **argv) {
     if (measuring && c.due >= warm) {
       ++statuses[status];
       lat.push_back(std::chrono::duration<double, std::milli>(now - c.due).count());
+      (c.write ? serveWrite : serveRead).push_back(std::chrono::duration<double, std::milli>(now - c.started).count());
     }
     if (status == 200) {
       auto &b = bs[c.board];
@@ -241,20 +244,25 @@ int main(int argc, char **argv) {
     }
   }
   double cpu = cpuSeconds(pid) - cpu0;
-  std::sort(lat.begin(), lat.end());
-  auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, static_cast<size_t>(p * static_cast<double>(lat.size())))]; };
+  auto pctOf = [](std::vector<double> &v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+  };
+  double p50 = pctOf(lat, 0.5), p99 = pctOf(lat, 0.99), worst = lat.empty() ? 0.0 : lat.back();
   long ok = statuses[200];
   long answered = 0;
   for (auto &[s, n] : statuses) answered += n;
   double expected = static_cast<double>(boards) * rate * seconds;
   std::printf("boards=%zu due/s=%.0f answered/s=%.0f ok/s=%.0f p50_ms=%.1f p99_ms=%.1f max_ms=%.1f cpu=%.0f%% timeouts=%ld errors=%ld",
-              boards, expected / seconds, static_cast<double>(answered) / seconds, static_cast<double>(ok) / seconds, pct(0.5),
-              pct(0.99), lat.empty() ? 0.0 : lat.back(), pid > 0 ? 100 * cpu / seconds : 0.0, timeouts, errors);
+              boards, expected / seconds, static_cast<double>(answered) / seconds, static_cast<double>(ok) / seconds, p50,
+              p99, worst, pid > 0 ? 100 * cpu / seconds : 0.0, timeouts, errors);
   for (auto &[s, n] : statuses)
     if (s != 200) std::printf(" status%d=%ld", s, n);
   size_t inFlight = 0;
   for (auto &c : cs) inFlight += c.busy;
-  std::printf(" waiting_at_end=%zu\n", ready.size() + inFlight);
+  // How long the relay took once a request was sent: reads, and changes (which wait for a commit).
+  std::printf(" waiting_at_end=%zu serve_p99_read_ms=%.1f serve_p99_write_ms=%.1f\n", ready.size() + inFlight,
+              pctOf(serveRead, 0.99), pctOf(serveWrite, 0.99));
   (void)sentTotal;
   return 0;
 }

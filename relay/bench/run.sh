@@ -4,7 +4,7 @@
 # loopback. The relay runs on one core (taskset), the load on others. Prints one line per
 # run: exchanges due and answered a second, p50/p99/max latency from the moment each was
 # due, the relay's CPU (100% = one core), time-outs past the board's 8 s.
-#   [WIDE_CORES=2-4] bash relay/bench/run.sh [node]   (after make host; `node` also measures relay/server.mjs
+#   [WIDE_CORES=2-4] [CONNS=64] bash relay/bench/run.sh [node]   (after make host; run by make bench; `node` also measures relay/server.mjs
 #                                     where it still exists)
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,9 +12,14 @@ cd "$root"
 relay=build/host/relay/tavrin-relay
 load=build/host/relay/bench/relay_loadgen
 [ -x "$relay" ] && [ -x "$load" ] || { echo "bench: run make host first"; exit 1; }
-core=${RELAY_CORE:-2}
-load_cores=${LOAD_CORES:-8-11}
+# The relay on one core, the load on four others, where the machine has them.
+cpus=$(nproc)
+core=${RELAY_CORE:-$((cpus > 2 ? 2 : 0))}
+if [ "$cpus" -ge 12 ]; then default_load=8-11; elif [ "$cpus" -ge 4 ]; then default_load=3-$((cpus - 1)); else default_load=0-$((cpus - 1)); fi
+load_cores=${LOAD_CORES:-$default_load}
 seconds=${SECONDS_EACH:-10}
+# Connections the load shares (a proxy's pool); more stand for a proxy that opens them as needed.
+conns=${CONNS:-64}
 key=k3y9room0pass7xz
 port=18990
 tmp=$(mktemp -d)
@@ -37,12 +42,12 @@ run() { # name, cores, command...
     for _ in $(seq 50); do grep -q listening "$tmp/out" && break; sleep 0.1; done
     grep -q listening "$tmp/out" || { echo "bench: $name did not start: $(cat "$tmp/out")"; kill "$pid" 2>/dev/null; continue; }
     printf '%-6s ' "$name"
-    taskset -c "$load_cores" "$load" --port $port --key $key --boards "$n" --seconds "$seconds" --pid "$pid" --conns 64
+    taskset -c "$load_cores" "$load" --port $port --key $key --boards "$n" --seconds "$seconds" --pid "$pid" --conns "$conns"
     kill "$pid"; wait "$pid" 2>/dev/null
   done
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $cpus cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg), $conns connections"
 run c++ "$core" "$relay"
 # WIDE_CORES (say 2-4) measures the relay again with those cores.
 [ -z "${WIDE_CORES:-}" ] || run "c++/$WIDE_CORES" "$WIDE_CORES" "$relay"

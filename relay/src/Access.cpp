@@ -60,11 +60,17 @@ bool passId(std::string_view id) {
 
 }  // namespace
 
-bool keyMatches(std::string_view given, std::string_view key) {
-  unsigned char a[SHA256_DIGEST_LENGTH], b[SHA256_DIGEST_LENGTH];
+bool keyMatches(std::string_view given, std::string_view key) { return RoomKey(key).matches(given); }
+
+RoomKey::RoomKey(std::string_view key) {
+  static_assert(sizeof hash_ == SHA256_DIGEST_LENGTH);
+  SHA256(reinterpret_cast<const unsigned char *>(key.data()), key.size(), hash_);
+}
+
+bool RoomKey::matches(std::string_view given) const {
+  unsigned char a[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char *>(given.data()), given.size(), a);
-  SHA256(reinterpret_cast<const unsigned char *>(key.data()), key.size(), b);
-  return CRYPTO_memcmp(a, b, sizeof a) == 0;
+  return CRYPTO_memcmp(a, hash_, sizeof a) == 0;
 }
 
 bool isVersion(std::string_view ver) {

@@ -12,6 +12,16 @@ namespace relay {
 // Compares hashes of both, so the time taken says nothing about the key.
 bool keyMatches(std::string_view given, std::string_view key);
 
+// The room key kept as its hash, so that each request hashes only the key it gives.
+class RoomKey {
+ public:
+  explicit RoomKey(std::string_view key);
+  bool matches(std::string_view given) const;
+
+ private:
+  unsigned char hash_[32];
+};
+
 // True when `ver` is three dotted numbers not below `min` (also three dotted numbers).
 bool versionAtLeast(std::string_view ver, std::string_view min);
 bool isVersion(std::string_view ver);

@@ -109,7 +109,7 @@ Config loadConfig(const std::string &path) {
   number(s, path, "RELAY_RATE", c.rate, 0.1, 1e6);
   number(s, path, "RELAY_BURST", c.burst, 1, 1e6);
   number(s, path, "RELAY_PRUNE_DAYS", c.pruneMs, 0.00001, 3650, 24.0 * 3600 * 1000);
-  number(s, path, "RELAY_THREADS", c.threads, 2, 10000);
+  number(s, path, "RELAY_THREADS", c.threads, 2, 1e6);
   number(s, path, "RELAY_SHED_MS", c.shedMs, 10, 7000);
   number(s, path, "RELAY_WAIT_MS", c.waitMs, 500, 15000);
   return c;

@@ -27,7 +27,7 @@ struct Config {
   size_t maxPeers = 50;        // per room
   double rate = 20, burst = 40;
   int64_t pruneMs = int64_t{30} * 24 * 3600 * 1000;
-  size_t threads = 512;
+  size_t threads = 10000;      // connections served at once (the name is older than the event loop)
   int64_t shedMs = 2000;
   int64_t waitMs = 500;
   bool syncFull = true;        // every commit flushed to the disk, not only handed to the system

@@ -98,111 +98,112 @@ void Relay::prune(int64_t nowMs) {
   }
 }
 
-Answer Relay::sync(const SyncRequest &req, int64_t nowMs) {
-  std::future<bool> done;
-  {
-    std::lock_guard lock(mutex_);
-    bool writes = std::any_of(req.ops.begin(), req.ops.end(), [](const SyncOp &op) { return !op.v.empty(); });
-    if (writes && store_.backlog(Store::Clock::now()).count() > config_.shedMs)
-      return {429, "busy: the relay is saving what it has; try again"};
-    if (writes && stopping_) return {503, "the relay is stopping"};
+std::optional<Answer> Relay::sync(const SyncRequest &req, int64_t nowMs, std::function<void(bool)> saved) {
+  std::lock_guard lock(mutex_);
+  bool writes = std::any_of(req.ops.begin(), req.ops.end(), [](const SyncOp &op) { return !op.v.empty(); });
+  if (writes && store_.backlog(Store::Clock::now()).count() > config_.shedMs)
+    return Answer{429, "busy: the relay is saving what it has; try again"};
+  if (writes && stopping_) return Answer{503, "the relay is stopping"};
 
-    auto it = rooms_.find(req.room);
-    bool creating = it == rooms_.end();
-    if (creating && rooms_.size() >= config_.maxRooms)
-      return {507, "the relay holds as many rooms as it may (" + std::to_string(config_.maxRooms) + ")"};
-    if (creating && stopping_) return {503, "the relay is stopping"};
-    static const Room none;
-    const Room &current = creating ? none : it->second;
+  auto it = rooms_.find(req.room);
+  bool creating = it == rooms_.end();
+  if (creating && rooms_.size() >= config_.maxRooms)
+    return Answer{507, "the relay holds as many rooms as it may (" + std::to_string(config_.maxRooms) + ")"};
+  if (creating && stopping_) return Answer{503, "the relay is stopping"};
+  static const Room none;
+  const Room &current = creating ? none : it->second;
 
-    // The whole request is worked out before anything of it is kept.
-    struct Planned {
-      const SyncOp *op;
-      int64_t at;
-      bool same;  // repeats the held value: only its moment moves
-    };
-    std::vector<Planned> plan;
-    std::unordered_map<std::string_view, size_t> planned;  // name -> index in plan
-    size_t newNames = 0;
-    int64_t delta = 0;
-    for (const auto &op : req.ops) {
-      if (op.v.empty()) continue;  // the board could not seal it
-      int64_t at = nowMs - op.age;
-      const std::string *heldV = nullptr;
-      int64_t heldAt = 0;
-      auto p = planned.find(op.k);
-      if (p != planned.end()) heldV = &plan[p->second].op->v, heldAt = plan[p->second].at;
-      else if (auto h = current.values.find(op.k); h != current.values.end()) heldV = &h->second.v, heldAt = h->second.at;
-      // Ties go to the later arrival.
-      if (heldV && (op.seed || heldAt > at)) continue;
-      bool same = heldV && *heldV == op.v;
-      if (!heldV) {
-        delta += static_cast<int64_t>(entryBytes(op.k, op.v));
-        ++newNames;
-      } else {
-        delta += static_cast<int64_t>(op.v.size()) - static_cast<int64_t>(heldV->size());
-      }
-      if (p != planned.end()) {
-        // A name twice in one request: the later change stands in for the earlier.
-        same = same && plan[p->second].same;
-        plan[p->second] = {&op, at, same};
-      } else {
-        planned[op.k] = plan.size();
-        plan.push_back({&op, at, same});
-      }
+  // The whole request is worked out before anything of it is kept.
+  struct Planned {
+    const SyncOp *op;
+    int64_t at;
+    bool same;  // repeats the held value: only its moment moves
+  };
+  std::vector<Planned> plan;
+  std::unordered_map<std::string_view, size_t> planned;  // name -> index in plan
+  size_t newNames = 0;
+  int64_t delta = 0;
+  for (const auto &op : req.ops) {
+    if (op.v.empty()) continue;  // the board could not seal it
+    int64_t at = nowMs - op.age;
+    const std::string *heldV = nullptr;
+    int64_t heldAt = 0;
+    auto p = planned.find(op.k);
+    if (p != planned.end()) heldV = &plan[p->second].op->v, heldAt = plan[p->second].at;
+    else if (auto h = current.values.find(op.k); h != current.values.end()) heldV = &h->second.v, heldAt = h->second.at;
+    // Ties go to the later arrival.
+    if (heldV && (op.seed || heldAt > at)) continue;
+    bool same = heldV && *heldV == op.v;
+    if (!heldV) {
+      delta += static_cast<int64_t>(entryBytes(op.k, op.v));
+      ++newNames;
+    } else {
+      delta += static_cast<int64_t>(op.v.size()) - static_cast<int64_t>(heldV->size());
     }
-    if (current.values.size() + newNames > config_.maxValues)
-      return {507, "this room holds as many values as it may (" + std::to_string(config_.maxValues) + ")"};
-    if (static_cast<int64_t>(current.bytes) + delta > static_cast<int64_t>(config_.maxRoomBytes))
-      return {507, "this room holds as much as it may (" + std::to_string(config_.maxRoomBytes >> 20) + " MB)"};
-    if (delta > 0 && bytes_ + static_cast<size_t>(delta) > config_.maxStoreBytes)
-      return {507, "the relay's store is full"};
-
-    std::vector<Write> out;
-    if (creating) {
-      it = rooms_.emplace(req.room, Room{}).first;
-      it->second.epoch = newEpoch();
-      it->second.used = it->second.usedSaved = nowMs;
-      out.push_back({Write::Room, req.room, {}, {}, it->second.epoch, 0, 0, nowMs});
+    if (p != planned.end()) {
+      // A name twice in one request: the later change stands in for the earlier.
+      same = same && plan[p->second].same;
+      plan[p->second] = {&op, at, same};
+    } else {
+      planned[op.k] = plan.size();
+      plan.push_back({&op, at, same});
     }
-    auto &room = it->second;
-    room.used = nowMs;
-    if (nowMs - room.usedSaved > kUsedSaveMs) {
-      room.usedSaved = nowMs;
-      out.push_back({Write::Used, req.room, {}, {}, {}, 0, 0, nowMs});
-    }
-    for (const auto &pl : plan) {
-      const auto &op = *pl.op;
-      auto [vit, fresh] = room.values.try_emplace(op.k);
-      auto &val = vit->second;
-      if (!pl.same || fresh) {
-        if (!fresh) {
-          room.byRev.erase(val.rev);
-          room.bytes -= entryBytes(op.k, val.v), bytes_ -= entryBytes(op.k, val.v);
-        }
-        val.v = op.v;
-        val.rev = ++room.rev;
-        room.byRev[val.rev] = &vit->first;
-        room.bytes += entryBytes(op.k, val.v), bytes_ += entryBytes(op.k, val.v);
-      }
-      val.at = pl.at;
-      out.push_back({Write::Value, req.room, op.k, val.v, room.epoch, val.at, val.rev, 0});
-    }
-
-    std::erase_if(room.peers, [&](const auto &p) { return nowMs - p.second.last > kPeerMs; });
-    if (req.bye) {
-      room.peers.erase(req.client);
-    } else if (auto peer = room.peers.find(req.client); peer != room.peers.end()) {
-      peer->second.who = req.who, peer->second.last = nowMs;
-    } else if (room.peers.size() < config_.maxPeers) {
-      // A full list keeps the boards it has; a newcomer is served but not listed.
-      room.peers.emplace(req.client, Peer{req.who, nowMs, nowMs});
-    }
-
-    if (out.empty()) return {200, reply(room, req, nowMs)};
-    done = store_.enqueue(std::move(out));
   }
-  if (!done.get()) return {503, "the relay could not save the changes"};
+  if (current.values.size() + newNames > config_.maxValues)
+    return Answer{507, "this room holds as many values as it may (" + std::to_string(config_.maxValues) + ")"};
+  if (static_cast<int64_t>(current.bytes) + delta > static_cast<int64_t>(config_.maxRoomBytes))
+    return Answer{507, "this room holds as much as it may (" + std::to_string(config_.maxRoomBytes >> 20) + " MB)"};
+  if (delta > 0 && bytes_ + static_cast<size_t>(delta) > config_.maxStoreBytes)
+    return Answer{507, "the relay's store is full"};
+
+  std::vector<Write> out;
+  if (creating) {
+    it = rooms_.emplace(req.room, Room{}).first;
+    it->second.epoch = newEpoch();
+    it->second.used = it->second.usedSaved = nowMs;
+    out.push_back({Write::Room, req.room, {}, {}, it->second.epoch, 0, 0, nowMs});
+  }
+  auto &room = it->second;
+  room.used = nowMs;
+  if (nowMs - room.usedSaved > kUsedSaveMs) {
+    room.usedSaved = nowMs;
+    out.push_back({Write::Used, req.room, {}, {}, {}, 0, 0, nowMs});
+  }
+  for (const auto &pl : plan) {
+    const auto &op = *pl.op;
+    auto [vit, fresh] = room.values.try_emplace(op.k);
+    auto &val = vit->second;
+    if (!pl.same || fresh) {
+      if (!fresh) {
+        room.byRev.erase(val.rev);
+        room.bytes -= entryBytes(op.k, val.v), bytes_ -= entryBytes(op.k, val.v);
+      }
+      val.v = op.v;
+      val.rev = ++room.rev;
+      room.byRev[val.rev] = &vit->first;
+      room.bytes += entryBytes(op.k, val.v), bytes_ += entryBytes(op.k, val.v);
+    }
+    val.at = pl.at;
+    out.push_back({Write::Value, req.room, op.k, val.v, room.epoch, val.at, val.rev, 0});
+  }
+
+  std::erase_if(room.peers, [&](const auto &p) { return nowMs - p.second.last > kPeerMs; });
+  if (req.bye) {
+    room.peers.erase(req.client);
+  } else if (auto peer = room.peers.find(req.client); peer != room.peers.end()) {
+    peer->second.who = req.who, peer->second.last = nowMs;
+  } else if (room.peers.size() < config_.maxPeers) {
+    // A full list keeps the boards it has; a newcomer is served but not listed.
+    room.peers.emplace(req.client, Peer{req.who, nowMs, nowMs});
+  }
+
+  if (out.empty()) return Answer{200, reply(room, req, nowMs)};
+  store_.enqueue(std::move(out), std::move(saved));
+  return std::nullopt;
+}
+
+Answer Relay::answerSaved(const SyncRequest &req, int64_t nowMs, bool ok) {
+  if (!ok) return {503, "the relay could not save the changes"};
   std::lock_guard lock(mutex_);
   auto it = rooms_.find(req.room);
   if (it == rooms_.end()) return {503, "the room was just pruned; try again"};

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -26,7 +28,11 @@ class Relay {
   void load();
   // Runs on the store's writer after a commit.
   void committed(const std::vector<Write> &writes);
-  Answer sync(const SyncRequest &req, int64_t nowMs);
+  // Works the request out. When it has changes to keep, they go to the store and nothing is
+  // returned: `saved` runs on the store's writer once they are committed (true) or not, and
+  // the answer is then answerSaved's. Otherwise the answer is returned at once.
+  std::optional<Answer> sync(const SyncRequest &req, int64_t nowMs, std::function<void(bool)> saved);
+  Answer answerSaved(const SyncRequest &req, int64_t nowMs, bool ok);
   // Forgets rooms nobody has used for the configured time.
   void prune(int64_t nowMs);
   // New changes are refused from now on (the relay is stopping).

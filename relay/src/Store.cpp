@@ -132,18 +132,22 @@ void Store::start(std::function<void(const std::vector<Write> &)> committed) {
 }
 
 std::future<bool> Store::enqueue(std::vector<Write> writes) {
-  Batch b{std::move(writes), {}, Clock::now()};
-  auto done = b.done.get_future();
+  auto promise = std::make_shared<std::promise<bool>>();
+  auto done = promise->get_future();
+  enqueue(std::move(writes), [promise](bool ok) { promise->set_value(ok); });
+  return done;
+}
+
+void Store::enqueue(std::vector<Write> writes, std::function<void(bool)> done) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || !writer_.joinable()) {
-      b.done.set_value(false);
-      return done;
+    if (!stopping_ && writer_.joinable()) {
+      queue_.push_back({std::move(writes), std::move(done), Clock::now()});
+      done = nullptr;
     }
-    queue_.push_back(std::move(b));
   }
+  if (done) return done(false);
   wake_.notify_one();
-  return done;
 }
 
 std::chrono::milliseconds Store::backlog(Clock::time_point now) {
@@ -213,7 +217,8 @@ void Store::run() {
         for (auto &w : b.writes) all.push_back(std::move(w));
       committed_(all);
     }
-    for (auto &b : batches) b.done.set_value(ok);
+    for (auto &b : batches)
+      if (b.done) b.done(ok);
     {
       std::lock_guard lock(mutex_);
       busy_ = false;

@@ -53,6 +53,9 @@ class Store {
   void start(std::function<void(const std::vector<Write> &)> committed);
   // Queues writes; the future is true once they are committed, false if they never will be.
   std::future<bool> enqueue(std::vector<Write> writes);
+  // The same, telling `done` instead: on the writer after the commit, or at once when the
+  // store is stopping.
+  void enqueue(std::vector<Write> writes, std::function<void(bool)> done);
   // How long the oldest write not yet committed has waited.
   std::chrono::milliseconds backlog(Clock::time_point now);
   // Commits what is queued, stops the writer and closes the file.
@@ -63,7 +66,7 @@ class Store {
  private:
   struct Batch {
     std::vector<Write> writes;
-    std::promise<bool> done;
+    std::function<void(bool)> done;
     Clock::time_point queued;
   };
   void open(const std::string &path);

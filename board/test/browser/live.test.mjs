@@ -1,21 +1,11 @@
 // Boards in one room through the relay: each board its own Chromium context and storage.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
-import { launch } from '../support/browser.mjs';
-import { startRelay, liveBoard, openLive, cleanUp } from '../support/live.mjs';
+import { startRelay, openLive, liveSuite } from '../support/live.mjs';
 
-let browser, relay, url;
-before(async () => {
-  browser = await launch();
-  relay = await startRelay();
-  url = await liveBoard(relay.url);
-});
-after(async () => {
-  await browser?.close();
-  await relay?.stop();
-  cleanUp();
-});
+// The browser, the relay (restarted by a test below, so read through `live`) and the board.
+const live = liveSuite();
 
 // Received values are handed to the content seam; here it keeps them on the page. A board
 // stands as linked to EuroScope unless told (on the live board an unlinked one only watches).
@@ -28,7 +18,7 @@ const collect = linked => {
 };
 
 async function board({ linked = true } = {}) {
-  const b = await openLive(browser, url);
+  const b = await openLive(live.browser, live.url);
   await b.page.evaluate(collect, linked);
   return b;
 }
@@ -137,9 +127,10 @@ test('the relay losing its store: a new epoch, every board reseeds and keeps its
   const epoch = await a.page.evaluate(() => window.__probe.live.sync.epoch);
 
   // Restarted with its store: same epoch, nothing seeded.
-  const port = new URL(relay.url).port;
-  await relay.stop();
-  relay = await startRelay({ data: relay.data, port });
+  const port = new URL(live.relay.url).port;
+  const data = live.relay.data;
+  await live.relay.stop();
+  live.relay = await startRelay({ data, port });
   await a.page.waitForFunction(() => window.__probe.live.sync.state === 'on' && window.__probe.live.sync.fails === 0,
     null, { polling: 50, timeout: 10000 });
   await put(a.page, 't|0', 'AFTER RESTART');
@@ -148,10 +139,10 @@ test('the relay losing its store: a new epoch, every board reseeds and keeps its
   assert.equal(await a.page.evaluate(() => window.__seeded), 1);
 
   // Restarted without it: a new epoch; both boards reseed, and drop what the server lost.
-  await relay.stop();
-  rmSync(relay.data, { recursive: true, force: true });
+  await live.relay.stop();
+  rmSync(data, { recursive: true, force: true });
   await put(b.page, 'c|dep', '13'); // made while the server is away: it waits and is not lost
-  relay = await startRelay({ data: relay.data, port });
+  live.relay = await startRelay({ data, port });
   for (const { page } of [a, b]) {
     await page.waitForFunction(e => window.__probe.live.sync.epoch !== e && window.__probe.live.sync.state === 'on', epoch,
       { polling: 50, timeout: 12000 });
