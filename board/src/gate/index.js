@@ -2,7 +2,7 @@
 import { hooks, addDrawer } from '../core/hooks.js';
 import { gate, startGate, regate, whenGatePassed, isFmp, keepScreen } from './screen.js';
 import { suite, showSuite, openApp, closeProgram } from './menu.js';
-import { showInfo, showFreqs, fullScreen } from './help.js';
+import { showInfo, showFreqs, fullScreen, showHelp } from './help.js';
 import { wireKeyboard, setOskMode, oskMode, hide } from './osk.js';
 
 const TOP = { menu: () => openApp(''), info: showInfo, freqs: showFreqs, full: fullScreen };
@@ -30,6 +30,8 @@ export function wireGate() {
   };
   const before = hooks.topButton;
   hooks.topButton = id => (Object.hasOwn(TOP, id) ? TOP[id]() : before?.(id));
+  const bayBefore = hooks.bayButton;
+  hooks.bayButton = (btn, bay) => (btn === 'help' ? showHelp() : bayBefore?.(btn, bay));
   wireKeyboard(() => gate.passed);
   addDrawer(showSuite, 95);
   addDrawer(keepScreen, 96);

@@ -169,6 +169,10 @@ test('INFO: the controllers here by rank, each once, the own login marked, and t
   assert.deepEqual(await file.page.$$eval('#info-ctl tbody tr', trs => trs.map(tr => [...tr.cells].map(td => td.textContent))),
     [['CYWG_GND', '121.900'], ['WPG_CTR', '132.500']]);
   await file.page.click('#dlg .dlg-cancel');
+  // The ⓘ in the INFO bay's header opens the help too.
+  await file.page.click('#bay-info header [data-btn="help"]');
+  assert.equal(await file.page.textContent('#dlg .dlg-head'), 'How to use');
+  await file.page.click('#dlg .dlg-cancel');
   // FREQS: the airport's table, then who is online here under a CY or CZWG callsign.
   await file.page.click('#btn-freqs');
   const freqs = await file.page.$$eval('#dlg .kv', ts => ts.map(t => [...t.rows].map(tr => [...tr.cells].map(td => td.textContent).join(' | '))));
