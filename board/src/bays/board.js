@@ -6,7 +6,8 @@ import { hooks } from '../core/hooks.js';
 import { readKey, writeKey, LAYOUT_KEY, PDC_SIZE_KEY } from '../core/storage.js';
 import { BAYS, BAY_TIPS, bayTitle, bayShown, isRwyBay } from './bays.js';
 import { COLUMNS, planLayout } from './layout.js';
-import { stripHTML } from './strip.js';
+import { stripHTML, stripInputs } from './strip.js';
+import { stripContent, takeTrust } from '../core/boardtext.js';
 import { bayMine, myPos, viewOnly, onlinePositions } from '../live/positions.js';
 
 // Drawn here (and the help sign in CSS) so that they show whatever fonts the computer has.
@@ -55,22 +56,39 @@ export function boardHTML() {
 
 const el = id => document.getElementById(id);
 
-// The drawn strips by id: their markup and node, so that a redraw touches only what changed.
+// The drawn strips by id: their content token (core/boardtext.js), markup and node, so that a
+// redraw neither remakes nor compares the markup of a strip whose content and inputs are as drawn.
 const drawn = new Map();
 const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+// stripInputs() as of the last redraw, and each bay's list of nodes as last put in.
+let inputs = [];
+const placed = new Map();
 
-function nodeFor(s) {
-  const html = stripHTML(s);
+function nodeFor(s, sameInputs, trust) {
+  const content = stripContent(s, trust);
   const had = drawn.get(s.id);
-  if (had && had.html === html) return had.node;
+  if (sameInputs && content && had && had.content === content) return had.node;
+  const html = stripHTML(s);
+  if (had && had.html === html) {
+    had.content = content;
+    return had.node;
+  }
   tpl.innerHTML = html;
   const node = tpl.content.firstElementChild;
-  drawn.set(s.id, { html, node });
+  drawn.set(s.id, { content, html, node });
   return node;
+}
+
+// The node drawn for a strip id, or undefined.
+export function stripNode(id) {
+  return drawn.get(id)?.node;
 }
 
 // Puts exactly `nodes` into `list`, in order, moving only what is out of place.
 function fillList(list, nodes) {
+  const was = placed.get(list);
+  if (was && was.length === nodes.length && list.childElementCount === nodes.length && was.every((n, i) => n === nodes[i])) return;
+  placed.set(list, nodes);
   const want = new Set(nodes);
   for (const child of [...list.children]) if (!want.has(child)) child.remove();
   let at = list.firstElementChild;
@@ -80,15 +98,21 @@ function fillList(list, nodes) {
   }
 }
 
+const sameList = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
 export function drawBays() {
+  const trust = takeTrust();
+  const now = stripInputs();
+  const sameInputs = sameList(now, inputs);
+  inputs = now;
   const by = Object.fromEntries(BAYS.map(b => [b, []]));
   const live = new Set();
   for (const s of state.strips) {
     if (!by[s.bay]) continue;
-    by[s.bay].push(nodeFor(s));
+    by[s.bay].push(nodeFor(s, sameInputs, trust));
     live.add(s.id);
   }
-  for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
+  if (live.size !== drawn.size) for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
   for (const bay of BAYS) {
     const sec = el('bay-' + bay);
     if (!sec) continue;

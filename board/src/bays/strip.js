@@ -2,9 +2,9 @@
 // goes through esc().
 import { esc } from '../core/util.js';
 import { hooks } from '../core/hooks.js';
-import { rwyList } from '../core/state.js';
+import { state, rwyList } from '../core/state.js';
 import { isRwyBay } from './bays.js';
-import { shortProc } from '../regional/names.js';
+import { shortProc, isNight } from '../regional/names.js';
 
 const HS_BAYS = ['cl', 'pdc', 'pst', 'gnd'];
 const NO_INTXN = ['', 'FULL', 'NIL', 'NONE', '-'];
@@ -123,4 +123,23 @@ export function stripHTML(s) {
     + (hs ? hsCell(s) : '')
     + cell('next', 'next', '▶', 'Send to next bay')
     + '</div>';
+}
+
+// JSON text of an object, made once per object: the snapshots' procedure lists and imported
+// .ese procedures are replaced whole, never changed in place.
+const textOf = new WeakMap();
+function textOnce(v) {
+  if (v === null || typeof v !== 'object') return String(v);
+  let t = textOf.get(v);
+  if (t === undefined) textOf.set(v, t = JSON.stringify(v));
+  return t;
+}
+
+// What stripHTML reads beside the strip itself: the station settings (runways, flow airports),
+// the procedures a suggestion comes from, night or day, and the seams it asks. Equal lists
+// mean that an unchanged strip draws the same.
+export function stripInputs() {
+  const es = hooks.esLook();
+  return [JSON.stringify(state.cfg), es ? `${!!es.linked} ${es.apt} ${textOnce(es.procs)}` : '', textOnce(hooks.boardEse()),
+    isNight(), hooks.suggest, hooks.procTitle, hooks.holdShort, hooks.flowPill];
 }
