@@ -64,6 +64,24 @@ const tpl = typeof document !== 'undefined' ? document.createElement('template')
 let inputs = [];
 const placed = new Map();
 
+// Makes the drawn `node` show `fresh`, the same strip drawn anew, changing only the attributes,
+// texts and elements that differ: the bay's list, and most of the page's layout, stay as they are.
+// false when the two are not the same kind of node.
+function patch(node, fresh) {
+  if (node.nodeType !== fresh.nodeType || node.nodeName !== fresh.nodeName) return false;
+  if (node.nodeType === Node.TEXT_NODE) {
+    if (node.data !== fresh.data) node.data = fresh.data;
+    return true;
+  }
+  if (node.nodeType !== Node.ELEMENT_NODE) return node.isEqualNode(fresh);
+  for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
+  for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
+  const olds = node.childNodes, news = [...fresh.childNodes];
+  if (olds.length !== news.length) node.replaceChildren(...news);
+  else for (let i = 0; i < news.length; i++) if (!patch(olds[i], news[i])) olds[i].replaceWith(news[i]);
+  return true;
+}
+
 function nodeFor(s, sameInputs, trust) {
   const content = stripContent(s, trust);
   const had = drawn.get(s.id);
@@ -74,14 +92,18 @@ function nodeFor(s, sameInputs, trust) {
     return had.node;
   }
   tpl.innerHTML = html;
-  const node = tpl.content.firstElementChild;
-  drawn.set(s.id, { content, html, node });
-  return node;
+  const fresh = tpl.content.firstElementChild;
+  if (had && patch(had.node, fresh)) {
+    Object.assign(had, { content, html, ver: had.ver + 1 });
+    return had.node;
+  }
+  drawn.set(s.id, { content, html, node: fresh, ver: 0 });
+  return fresh;
 }
 
-// The node drawn for a strip id, or undefined.
-export function stripNode(id) {
-  return drawn.get(id)?.node;
+// The drawn node of a strip id and how many times it was redrawn in place, or undefined.
+export function stripDrawn(id) {
+  return drawn.get(id);
 }
 
 // Puts exactly `nodes` into `list`, in order, moving only what is out of place.

@@ -8,7 +8,7 @@ import { bayMine, viewOnly, observerSays } from '../live/positions.js';
 import { clock, wakeText } from './wake.js';
 import { rwyTrafficText } from './runway.js';
 import { marksAt } from './marks.js';
-import { stripNode } from '../bays/board.js';
+import { stripDrawn } from '../bays/board.js';
 
 const setText = (el, t) => { if (el && el.textContent !== t) el.textContent = t; };
 const setTitle = (el, t) => {
@@ -39,13 +39,13 @@ function looksOf(s, mark) {
   return { cls, timeText, tagText, tagCls, tip, amber };
 }
 
-// Node -> the looks last painted on it: a node is touched only when its looks change, and a
-// node drawn anew has none yet.
-let painted = new WeakMap();
+// Node -> the looks last painted on it: a node is touched only when its looks change or it was
+// redrawn (`ver`), and a node drawn anew has none yet.
+const painted = new WeakMap();
 
-function paintStrip(node, s, mark) {
+function paintStrip(node, s, mark, ver = 0) {
   const look = looksOf(s, mark);
-  const key = `${look.cls}|${look.timeText}|${look.tagText}|${look.tagCls}|${look.amber}|${look.tip}`;
+  const key = `${ver}|${look.cls}|${look.timeText}|${look.tagText}|${look.tagCls}|${look.amber}|${look.tip}`;
   if (painted.get(node) === key) return;
   painted.set(node, key);
   const { cls, timeText, tagText, tagCls, tip, amber } = look;
@@ -109,13 +109,18 @@ export function wakeClear(id) {
   if (s) commit(() => { s.d.toff = ''; });
 }
 
+// Ids of the strips painted with a mark last time: the only unmarked strips that may need a paint,
+// since a strip drawn or redrawn without a mark already shows none.
+let marked = new Set();
+
 export function wakePaint(now = Date.now()) {
   if (typeof document === 'undefined') return;
   const { marks, list } = marksAt(now);
   for (const s of state.strips) {
-    if (s.kind === 'memo') continue;
-    const node = stripNode(s.id);
-    if (node?.isConnected) paintStrip(node, s, marks.get(s.id));
+    if (s.kind === 'memo' || !(marks.has(s.id) || marked.has(s.id))) continue;
+    const at = stripDrawn(s.id);
+    if (at?.node.isConnected) paintStrip(at.node, s, marks.get(s.id), at.ver);
   }
+  marked = new Set(marks.keys());
   paintList(list);
 }
