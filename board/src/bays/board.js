@@ -6,7 +6,7 @@ import { hooks } from '../core/hooks.js';
 import { readKey, writeKey, LAYOUT_KEY, PDC_SIZE_KEY } from '../core/storage.js';
 import { BAYS, BAY_TIPS, bayTitle, bayShown, isRwyBay } from './bays.js';
 import { COLUMNS, planLayout } from './layout.js';
-import { stripHTML, stripInputs } from './strip.js';
+import { stripParts, stripInputs } from './strip.js';
 import { stripContent, takeTrust } from '../core/boardtext.js';
 import { bayMine, myPos, viewOnly, onlinePositions } from '../live/positions.js';
 
@@ -59,26 +59,30 @@ const el = id => document.getElementById(id);
 // The drawn strips by id: their content token (core/boardtext.js), markup and node, so that a
 // redraw neither remakes nor compares the markup of a strip whose content and inputs are as drawn.
 const drawn = new Map();
-const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+// Markup is parsed in a detached element: faster than a template, and it holds no script or image.
+const box = typeof document !== 'undefined' ? document.createElement('div') : null;
 // stripInputs() as of the last redraw, and each bay's list of nodes as last put in.
 let inputs = [];
 const placed = new Map();
 
-// Makes the drawn `node` show `fresh`, the same strip drawn anew, changing only the attributes,
-// texts and elements that differ: the bay's list, and most of the page's layout, stay as they are.
-// false when the two are not the same kind of node.
-function patch(node, fresh) {
-  if (node.nodeType !== fresh.nodeType || node.nodeName !== fresh.nodeName) return false;
-  if (node.nodeType === Node.TEXT_NODE) {
-    if (node.data !== fresh.data) node.data = fresh.data;
-    return true;
+function parse(html) {
+  box.innerHTML = html;
+  const node = box.firstChild;
+  node.remove();
+  return node;
+}
+
+// Brings the drawn strip `had` to the markup `parts` by replacing only what differs: the strip's
+// own attributes and the cells whose markup changed. false when the cells do not line up.
+function patch(had, parts) {
+  const { node } = had, cells = parts.cells, was = had.parts.cells;
+  if (cells.length !== was.length || node.childNodes.length !== was.length) return false;
+  if (parts.open !== had.parts.open) {
+    const fresh = parse(parts.open + '</div>');
+    for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
+    for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
   }
-  if (node.nodeType !== Node.ELEMENT_NODE) return node.isEqualNode(fresh);
-  for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
-  for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
-  const olds = node.childNodes, news = [...fresh.childNodes];
-  if (olds.length !== news.length) node.replaceChildren(...news);
-  else for (let i = 0; i < news.length; i++) if (!patch(olds[i], news[i])) olds[i].replaceWith(news[i]);
+  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) node.childNodes[i].replaceWith(parse(cells[i]));
   return true;
 }
 
@@ -86,19 +90,19 @@ function nodeFor(s, sameInputs, trust) {
   const content = stripContent(s, trust);
   const had = drawn.get(s.id);
   if (sameInputs && content && had && had.content === content) return had.node;
-  const html = stripHTML(s);
+  const parts = stripParts(s);
+  const html = parts.open + parts.cells.join('') + '</div>';
   if (had && had.html === html) {
     had.content = content;
     return had.node;
   }
-  tpl.innerHTML = html;
-  const fresh = tpl.content.firstElementChild;
-  if (had && patch(had.node, fresh)) {
-    Object.assign(had, { content, html, ver: had.ver + 1 });
+  if (had && patch(had, parts)) {
+    Object.assign(had, { content, html, parts, ver: had.ver + 1 });
     return had.node;
   }
-  drawn.set(s.id, { content, html, node: fresh, ver: 0 });
-  return fresh;
+  const node = parse(html);
+  drawn.set(s.id, { content, html, parts, node, ver: 0 });
+  return node;
 }
 
 // The drawn node of a strip id and how many times it was redrawn in place, or undefined.

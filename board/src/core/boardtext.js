@@ -111,10 +111,13 @@ function stripsText(strips) {
   return out + ']';
 }
 
-// What the last boardText() checked may be taken as it is by the next reader, if it comes at
-// once after it, before anything can change a strip: offered by the pipeline, taken once.
-export function trustLastCheck(on) {
-  trusted = on ? pass : 0;
+// What the last boardText() checked may be taken as it is by the redraw that follows the save in
+// the same task: offered by the save, taken once, and gone when the task ends.
+export function trustLastCheck() {
+  const offered = (trusted = pass);
+  queueMicrotask(() => {
+    if (trusted === offered) trusted = 0;
+  });
 }
 export function takeTrust() {
   const t = trusted;

@@ -1,7 +1,6 @@
 // The change pipeline: every change a controller makes runs through commit().
 import { hooks, anyBusy, drawAll } from './hooks.js';
 import { state, save, switchBoard as switchTo } from './state.js';
-import { trustLastCheck } from './boardtext.js';
 
 // The values of each strip that EuroScope or a move cares about, noted before a change.
 export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
@@ -37,13 +36,7 @@ function run(change, share, toES) {
   if (toES) hooks.esSend?.(before);
   if (share) hooks.livePublish?.(snap);
   save();
-  // Nothing runs between the save and the redraw, so the strips the save just checked are as checked.
-  trustLastCheck(true);
-  try {
-    render();
-  } finally {
-    trustLastCheck(false);
-  }
+  render();
   return result;
 }
 
