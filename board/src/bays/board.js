@@ -124,6 +124,18 @@ function fillList(list, nodes) {
   }
 }
 
+// A bay's section, list, count and title, found once while the section stays in the page.
+const bayEls = new Map();
+function bayParts(bay) {
+  const had = bayEls.get(bay);
+  if (had?.sec.isConnected) return had;
+  const sec = el('bay-' + bay);
+  if (!sec) return null;
+  const parts = { sec, list: sec.querySelector('.list'), count: sec.querySelector('.count'), title: sec.querySelector('.title') };
+  bayEls.set(bay, parts);
+  return parts;
+}
+
 const sameList = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 
 export function drawBays() {
@@ -140,13 +152,12 @@ export function drawBays() {
   }
   if (live.size !== drawn.size) for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
   for (const bay of BAYS) {
-    const sec = el('bay-' + bay);
-    if (!sec) continue;
-    fillList(sec.querySelector('.list'), by[bay]);
+    const parts = bayParts(bay);
+    if (!parts) continue;
+    const { sec, list, count: c, title: t } = parts;
+    fillList(list, by[bay]);
     const count = String(by[bay].length);
-    const c = sec.querySelector('.count');
     if (c.textContent !== count) c.textContent = count;
-    const t = sec.querySelector('.title');
     const title = bayTitle(bay);
     if (t.textContent !== title) t.textContent = title;
     sec.classList.toggle('hidden', !bayShown(bay));
