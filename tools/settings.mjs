@@ -12,7 +12,8 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
 // Every key a settings file must have, with the check its value must pass.
 export const SETTINGS_KEYS = {
-  LIVE_URL: v => /^https?:\/\/[^\s/]+(\/[^\s]*)?$/.test(v),
+  // An origin only: the board appends "/sync", the update check "/update/...".
+  LIVE_URL: v => typeof v === 'string' && /^https?:\/\/[^\s/?#]+$/.test(v),
   LIVE_KEY: v => typeof v === 'string' && /^[a-z0-9]{16}$/.test(v),
   SYNC_SECRET: v => typeof v === 'string' && /^[A-Za-z0-9_-]{43}$/.test(v),
   SYNC_SALT: v => typeof v === 'string' && /^[\x20-\x7e]{17}$/.test(v),

@@ -29,6 +29,12 @@ test('settings must carry every key with a usable value', () => {
   assert.deepEqual(checkSettings(noKey), ['LIVE_KEY is missing']);
   assert.deepEqual(checkSettings({ ...good, UPDATE_PUBLIC_KEY: 'abc', LIVE_URL: 'ftp://x' }),
     ['LIVE_URL is not valid', 'UPDATE_PUBLIC_KEY is not valid']);
+  // The board appends "/sync" to the server's address: only a bare origin gives the right path.
+  const urls = [['https://live.example.org', true], ['http://127.0.0.1:17870', true], ['https://[::1]:8443', true],
+    ['https://live.example.org/', false], ['http://127.0.0.1:17870/sync', false], ['https://live.example.org/live', false],
+    ['https://live.example.org?room=1', false], ['https://live.example.org#x', false], ['https://', false]];
+  for (const [url, ok] of urls)
+    assert.deepEqual(checkSettings({ ...good, LIVE_URL: url }), ok ? [] : ['LIVE_URL is not valid'], url);
   assert.match(good.LIVE_KEY, /^[a-z0-9]{16}$/);
   for (const key of ['ABCDEFGH12345678', 'abcdefgh1234567', 'abcdefgh123456789', 'abcdefgh-2345678'])
     assert.deepEqual(checkSettings({ ...good, LIVE_KEY: key }), ['LIVE_KEY is not valid'], key);

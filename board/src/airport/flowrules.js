@@ -45,14 +45,15 @@ export function flowBox(s, ops) {
   return { text: 'FLOW', cls: '', tip: 'Request a flow time from FMP' };
 }
 
-// The flight editor's FLOW button: {text, red, tip}, or null when nothing is asked or needed.
+// The flight editor's FLOW button: {text, tone, tip}, or null when nothing is asked or needed;
+// tone "red", "amber", "green" or "need" (a red border).
 export function editorFlow(s, ops) {
   const d = s.d;
   if (s.kind !== 'dep') return null;
-  if (d.fls === 'req') return { text: `RQ ${d.flrq}`, red: true, tip: `Flow time ${d.flrq} requested: waiting for FMP. Tap to change` };
-  if (d.fls === 'sent') return { text: `SNT ${d.flrq}`, red: false, tip: `Flow time ${d.flrq}: FMP has sent the request. Tap to change` };
-  if (d.flow) return { text: d.flow, red: false, tip: `Approved flow time ${d.flow}. Tap to ask for a new one` };
-  if (flowNeeded(s, ops)) return { text: 'REQD', red: true, tip: 'Request a flow time from FMP' };
+  if (d.fls === 'req') return { text: `RQ ${d.flrq}`, tone: 'red', tip: `Flow time ${d.flrq} requested: waiting for FMP. Tap to change` };
+  if (d.fls === 'sent') return { text: `SNT ${d.flrq}`, tone: 'amber', tip: `Flow time ${d.flrq}: FMP has sent the request. Tap to change` };
+  if (d.flow) return { text: d.flow, tone: 'green', tip: `Approved flow time ${d.flow}. Tap to ask for a new one` };
+  if (flowNeeded(s, ops)) return { text: 'REQD', tone: 'need', tip: 'Request a flow time from FMP' };
   return null;
 }
 

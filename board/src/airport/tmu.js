@@ -1,5 +1,5 @@
 // The TMU screen: the flow program, the flow airports, the vacs hotline, the three flow bays
-// and the NOC APREQ bay, shown over the strip board while the FMP has it open.
+// and the NOC APREQ bay, shown in place of the strip board while the FMP has it open.
 import { hooks, addDrawer } from '../core/hooks.js';
 import { state, blankStrip } from '../core/state.js';
 import { commit, render } from '../core/pipeline.js';
@@ -10,39 +10,43 @@ import { viewOnly, observerSays } from '../live/positions.js';
 import { vacs, vacsPaint } from './vacs.js';
 import { openFlowPad } from './flow.js';
 import { FLOW_BAYS, APREQ_BAY, FMP_NAME, cleanFlowApts, flowApts, apreqActive, apreqMine, apreqFields, apreqOrder, utcHHMM } from './flowrules.js';
-import { suite } from '../gate/menu.js';
+import { bayTitle } from '../bays/bays.js';
 
 const REDRAW_MS = 30000;
-let root = null, timer = null, clock = null;
+let root = null, timer = null;
 
 const hidden = () => !root || root.hidden;
 const login = () => hooks.login() || '';
 const dep = () => state.strips.filter(s => s.kind === 'dep');
 
+// Under the top band, in the strip board's place: the band's buttons (MENU) stay in reach.
 export function openTmu() {
   if (!root) {
     root = document.createElement('section');
     root.id = 'tmu';
     root.className = 'tmu';
-    document.body.appendChild(root);
+    (document.getElementById('app') ?? document.body).appendChild(root);
     root.addEventListener('change', onChange);
     root.addEventListener('click', onClick);
   }
   root.hidden = false;
+  document.body.classList.add('tmu-open');
   vacs.tmuOpen = true;
   clearInterval(timer);
   timer = setInterval(render, REDRAW_MS);
-  clearInterval(clock);
-  clock = setInterval(() => { for (const c of document.querySelectorAll('.tmuclock')) c.textContent = utcHHMM(hooks.pageNow()) + 'Z'; }, 1000);
   render();
 }
 export function closeTmu() {
   if (root) root.hidden = true;
+  document.body.classList.remove('tmu-open');
   vacs.tmuOpen = false;
   clearInterval(timer);
-  clearInterval(clock);
   render();
 }
+
+const tickTmuClocks = () => {
+  for (const c of document.querySelectorAll('.tmuclock')) c.textContent = utcHHMM(hooks.pageNow());
+};
 
 function flowRow(s, bay) {
   const type = String(s.d.type ?? '').split('/');
@@ -51,7 +55,7 @@ function flowRow(s, bay) {
     : `<button type="button" data-fa="next" title="${bay === 'req' ? 'Request sent: to REQUEST SENT' : 'Time approved: to APPROVED TIME'}">▶</button>`;
   const x = bay === 'appr' ? 'Done: take it off the flow board (the strip keeps its approved time)' : 'Remove the request';
   return `<tr class="frow${bay === 'req' ? ' req' : ''}" data-id="${esc(s.id)}"><td><b>${esc(s.d.cs)}</b> ${esc(t)} ${esc(s.d.ssr)}</td>`
-    + `<td>${esc(s.d.dest)}</td><td>${esc(s.d.etd)}</td><td>${esc(s.bay.toUpperCase())}</td><td>${esc(s.d.flrq || '-')}</td>`
+    + `<td>${esc(s.d.dest)}</td><td>${esc(s.d.etd)}</td><td>${esc(bayTitle(s.bay))}</td><td>${esc(s.d.flrq || '-')}</td>`
     + `<td>${esc(s.d.flow || '-')}</td><td>${next}<button type="button" data-fa="x" title="${x}">✕</button></td></tr>`;
 }
 
@@ -60,9 +64,12 @@ function apreqRow(s, now) {
   const tip = `${s.d.area}: APREQ from ${s.d.fac} ${s.d.tfrom}-${s.d.tto}Z${on ? ' (active now)' : ''}. Made by ${by || 'an FMP'}`;
   const del = apreqMine(s, login()) ? '<button type="button" data-fa="adel" title="Delete this APREQ strip (you made it)">✕</button>'
     : `<span title="Only ${esc(by)} can delete this strip"></span>`;
-  return `<tr class="arow${on ? ' active' : ''}" data-id="${esc(s.id)}" title="${esc(tip)}"><td>${esc(s.d.area)}</td><td>${esc(s.d.fac)}</td>`
-    + `<td>${esc(s.d.tfrom)}</td><td>${esc(s.d.tto)}</td><td class="restr" title="${esc(s.text || '')}">${esc(s.text || '-')}</td>`
-    + `<td class="${by && by === login() ? 'mine' : ''}">${esc(by ? by.replace(/_/g, ' ') : '-')}</td><td>${del}</td></tr>`;
+  // Each cell carries its label, as on a strip; the maker's cell reads ACTIVE while the time range runs.
+  const cell = (label, html, attrs = '') => `<td${attrs}><span class="albl">${label}</span>${html}</td>`;
+  return `<tr class="arow${on ? ' active' : ''}" data-id="${esc(s.id)}" title="${esc(tip)}">${cell('AFFECTED', esc(s.d.area))}`
+    + `${cell('REQ FROM', esc(s.d.fac))}${cell('FROM', esc(s.d.tfrom))}${cell('TO', esc(s.d.tto))}`
+    + cell('RESTRICTION', `<div class="restr">${esc(s.text || '-')}</div>`, ` title="${esc(s.text || '')}"`)
+    + cell(on ? 'ACTIVE' : 'BY', esc(by ? by.replace(/_/g, ' ') : '-'), by && by === login() ? ' class="mine"' : '') + `<td>${del}</td></tr>`;
 }
 
 // The inputs are built once and only refilled when not focused, so a redraw never loses typing.
@@ -86,7 +93,7 @@ export function renderFmp() {
   };
   [0, 1, 2].forEach(i => fill('tmu' + i, state.cfg.tmu[i] ?? ''));
   fill('tmuFa', apts.join(' '));
-  root.querySelector('.tmurow .tmuclock').textContent = utcHHMM(now) + 'Z';
+  root.querySelector('.tmurow .tmuclock').textContent = utcHHMM(now);
   root.querySelector('.flreqd').innerHTML = `<span class="dot${apts.length ? ' amber' : ''}"></span>FLOW REQD `
     + (apts.length ? `${apts.length} AIRPORT${apts.length === 1 ? '' : 'S'}` : 'OFF');
   root.querySelector('.tmubays').innerHTML = FLOW_BAYS.map(([bay, name]) => {
@@ -95,8 +102,7 @@ export function renderFmp() {
       + `<th>BAY</th><th>REQ</th><th>APPR</th><th></th></tr>${list.map(s => flowRow(s, bay)).join('')}</table></div>`;
   }).join('');
   const aps = apreqOrder(state.strips.filter(s => s.bay === APREQ_BAY));
-  root.querySelector('.tmubay.apreq').innerHTML = `<h3>NOC APREQ <span class="n">${aps.length}</span></h3><table><tr><th>AFFECTED</th><th>REQ FROM</th>`
-    + `<th>FROM</th><th>TO</th><th>RESTRICTION</th><th>BY</th><th></th></tr>${aps.map(s => apreqRow(s, now)).join('')}</table>`;
+  root.querySelector('.tmubay.apreq').innerHTML = `<h3>NOC APREQ <span class="n">${aps.length}</span></h3><table>${aps.map(s => apreqRow(s, now)).join('')}</table>`;
   vacsPaint();
 }
 
@@ -165,21 +171,13 @@ export function drawTmuRead() {
   const lines = (state.cfg.tmu ?? []).map(t => String(t ?? '').slice(0, 40)).filter(Boolean);
   box.hidden = !lines.length;
   box.title = 'Flow program: set by the FMP in the TMU';
-  box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}Z</span>` : '';
-}
-
-// The suite menu opening the TMU opens it; moving from the TMU to another program closes it.
-let lastApp = '';
-function followSuite() {
-  if (suite.app === lastApp) return;
-  const was = lastApp;
-  lastApp = suite.app;
-  if (suite.app === 'tmu') openTmu();
-  else if (was === 'tmu') closeTmu();
+  box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}</span>` : '';
 }
 
 export function wireTmu() {
+  hooks.openTmu = openTmu;
+  hooks.closeTmu = closeTmu;
   addDrawer(drawTmuRead, 40);
-  addDrawer(followSuite, 89);
   addDrawer(renderFmp, 90);
+  setInterval(tickTmuClocks, 1000);
 }

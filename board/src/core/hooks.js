@@ -122,10 +122,13 @@ const SEAMS = {
   flowStop: ['flow', none],
   openFlowPad: ['flow', absent('The flow request pad')],
   flowPill: ['flow', () => ''],
-  // The flight editor's FLOW button for a departure: { text, red }, or null for the strip's own FLOW.
+  // The flight editor's FLOW button for a departure: { text, tone, tip }, or null for the strip's own FLOW.
   flowButton: ['flow', () => null],
   // This FMP board has airports that need a flow time, so the live board must hold its status.
   fmpNeedsOps: ['flow', () => false],
+  // The TMU shown in place of the strip board (the suite menu opened it), and hidden again.
+  openTmu: ['flow', absent('The TMU')],
+  closeTmu: ['flow', none],
 
   // Editor and quick pickers (openEditor(strip), openPick(what, strip, cell)).
   openEditor: ['editor', absent('The flight editor')],

@@ -93,8 +93,8 @@ function groundShown(s) {
 function flowButton(s) {
   const f = hooks.flowButton(s);
   const text = f?.text ?? s.d.flow;
-  return `<label class="eb"><span class="el">FLOW</span><button type="button" class="ebtn${f?.red ? ' red' : ''}" data-ed="flow" `
-    + `id="ed-flow">${esc(text || '-')}</button></label>`;
+  return `<label class="eb"><span class="el">FLOW</span><button type="button" class="ebtn${f?.tone ? ' fl-' + f.tone : ''}" data-ed="flow" `
+    + `id="ed-flow" title="${esc(f?.tip ?? 'Request a flow time from FMP')}">${esc(text || '-')}</button></label>`;
 }
 
 function gateBox(s) {
@@ -271,12 +271,12 @@ function clearance(s) {
     afterMove(s, from);
     markHandoff(s);
   });
-  if (ok && flowPad) hooks.openFlowPad(s);
+  if (ok && flowPad) hooks.flowStop(s);
 }
 
 async function ground(s, g) {
   if (s.kind === 'dep' && (s.bay === 'cl' || s.bay === 'pdc') && GROUND_BAY[g] && hooks.flowHeld(s, GROUND_BAY[g])) {
-    return hooks.openFlowPad(s);
+    return hooks.flowStop(s);
   }
   const id = await sendCommand(s, 'ground', g);
   if (id && cur?.id === s.id) {
@@ -351,5 +351,6 @@ export function drawEditorFlow() {
   if (!s || !el) return;
   const f = hooks.flowButton(s);
   el.textContent = (f?.text ?? s.d.flow) || '-';
-  el.classList.toggle('red', !!f?.red);
+  el.title = f?.tip ?? 'Request a flow time from FMP';
+  for (const t of ['red', 'amber', 'green', 'need']) el.classList.toggle('fl-' + t, f?.tone === t);
 }

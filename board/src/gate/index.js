@@ -7,6 +7,17 @@ import { wireKeyboard, setOskMode, oskMode, hide } from './osk.js';
 
 const TOP = { menu: () => openApp(''), info: showInfo, freqs: showFreqs, full: fullScreen };
 
+// The program chosen in the menu shown: the TMU opened when chosen and closed when left, also
+// when the menu itself sent the board back (so after showSuite).
+let shownApp = '';
+function followApp() {
+  if (suite.app === shownApp) return;
+  const was = shownApp;
+  shownApp = suite.app;
+  if (suite.app === 'tmu') hooks.openTmu();
+  else if (was === 'tmu') hooks.closeTmu();
+}
+
 export function wireGate() {
   hooks.closeProgram = closeProgram;
   hooks.gateAgain = regate;
@@ -22,5 +33,6 @@ export function wireGate() {
   wireKeyboard(() => gate.passed);
   addDrawer(showSuite, 95);
   addDrawer(keepScreen, 96);
+  addDrawer(followApp, 97);
   return { gate, suite };
 }

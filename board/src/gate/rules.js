@@ -1,6 +1,7 @@
 // The connection screen's rules: which logins the suite is set up for and whether this board
 // may open now. No DOM, no timers.
 import { AIRPORTS } from '../regional/data/airports.js';
+import { FMP_CS } from '../airport/flowrules.js';
 
 export const FIR_SETUP = [
   { code: 'CZWG', name: 'Winnipeg FIR', own: 'WPG', ownName: 'Winnipeg', airports: Object.keys(AIRPORTS) },
@@ -30,9 +31,9 @@ export function firOfCallsign(cs) {
   return { code: fir.code, fir: fir.name, pos: `${place} ${east}${kind}${instructor}`, type };
 }
 
-// Whether a login is a flow management position (WPG_FMP, WPG_1_FMP ...).
+// Whether a login is a flow management position (WPG_FMP, WPG_1_FMP ...), by the flow rules' pattern.
 export function isFmpLogin(cs) {
-  return /^WPG(?:_\d+)?_FMP$/.test(String(cs ?? '').trim().toUpperCase());
+  return FMP_CS.test(String(cs ?? '').trim().toUpperCase());
 }
 
 // The check, first match wins. `facts`: { bridge, up, login, connection, boardMode }.

@@ -92,6 +92,12 @@ export function handleES(data) {
     connection: typeof data.connection === 'number' ? data.connection : -1,
     stamp: Number.isFinite(stamp) ? stamp : es.stamp, up: true,
   });
+  // Said before the results, so a failure among them is the message left on show, and also
+  // when this snapshot switches boards.
+  if (!wasUp) {
+    es.linkedAt = hooks.pageNow();
+    status('Linked to EuroScope.');
+  }
   const mode = modeOf(es.connection);
   if (mode && switchBoard(mode)) return;
   es.flights = list('flights');
@@ -102,12 +108,7 @@ export function handleES(data) {
   const r = takeResults(es, data.results, state.strips, old);
   if (r.changed) save();
   for (const text of r.say) status(text, true);
-  if (r.say.length || r.changed) redrawIdle();
-  if (!wasUp) {
-    es.linkedAt = hooks.pageNow();
-    status('Linked to EuroScope.');
-    redrawIdle();
-  }
+  if (r.say.length || r.changed || !wasUp) redrawIdle();
   if (positionFromLogin(es.me)) return;
   if (idle() && ingestES(data, hooks.pageNow(), es.linkedAt)) {
     save();
@@ -116,12 +117,24 @@ export function handleES(data) {
   showLink();
 }
 
-async function request(path, init = {}) {
+const readJson = async (res, why) => {
+  try {
+    return await res.json();
+  } catch (e) {
+    if (e?.name === 'AbortError') throw e;
+    throw new Error(why);
+  }
+};
+
+// One request to the plug-in; `read` takes the answer in within the same time limit, so an
+// answer whose body stops half way is given up too.
+async function request(path, init, read) {
   const ctl = new AbortController();
   const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
   try {
-    return await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
+    const res = await hooks.pageFetch(path, { cache: 'no-store', ...init, headers: { 'X-Bridge-Token': hooks.linkToken(), ...init.headers },
       signal: ctl.signal });
+    return await read(res);
   } catch (e) {
     throw new Error(e?.name === 'AbortError' ? 'no answer in 4 s' : e?.message || String(e));
   } finally {
@@ -132,15 +145,11 @@ async function request(path, init = {}) {
 // One poll; schedules the next one 1500 ms after it ended.
 export async function poll() {
   try {
-    const res = await request('/state?apt=' + encodeURIComponent(state.cfg.icao));
-    if (res.status === 403) throw new Error(RESTARTED);
-    if (!res.ok) throw new Error('plugin answered ' + res.status);
-    let data;
-    try {
-      data = await res.json();
-    } catch {
-      throw new Error('the plugin\'s answer is not JSON');
-    }
+    const data = await request('/state?apt=' + encodeURIComponent(state.cfg.icao), {}, res => {
+      if (res.status === 403) throw new Error(RESTARTED);
+      if (!res.ok) throw new Error('plugin answered ' + res.status);
+      return readJson(res, 'the plugin\'s answer is not JSON');
+    });
     handleES(data);
     if (feedDue(es, hooks.pageNow())) readFeed();
   } catch (e) {
@@ -184,12 +193,14 @@ function failed(strip, field, why) {
 export async function sendCommand(strip, field, value) {
   if (!es.up || !strip?.es || !strip.fp || viewOnly()) return undefined;
   try {
-    const res = await request('/cmd', {
+    const answer = await request('/cmd', {
       method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: commandBody(strip.fp.callsign, field, value),
+    }, res => {
+      if (res.status === 400) throw new Error('value not accepted');
+      if (!res.ok) throw new Error('plugin answered ' + res.status);
+      return readJson(res, 'no command id in the answer');
     });
-    if (res.status === 400) throw new Error('value not accepted');
-    if (!res.ok) throw new Error('plugin answered ' + res.status);
-    const id = Number((await res.json())?.id);
+    const id = Number(answer?.id);
     if (!Number.isFinite(id)) throw new Error('no command id in the answer');
     es.sent.set(id, strip.id);
     return id;

@@ -170,16 +170,18 @@ export function ingestES(data, now = Date.now(), linkedAt = 0) {
     const mine = stripsOf(f, known);
     for (const s of mine) {
       const linked = !!s.es;
-      if (newPlan(s, planFromES(s.kind, f, here, now))) dirty = true;
+      const plan = planFromES(s.kind, f, here, now);
+      if (newPlan(s, plan)) dirty = true;
       if (!linked && s.fp && s.fp.engine !== f.engine) {
         s.fp.engine = f.engine;
         dirty = true;
       }
       const filedEtd = s.d.etd === s.o.etd;
       if (mergeES(s, f, me)) dirty = true;
-      if (s.kind === 'arr' && filedEtd && s.fp?.eta && s.d.etd !== s.fp.eta) {
-        s.d.etd = s.fp.eta;
-        s.o.etd = s.fp.eta;
+      // The ETA of this look, also while a changed plan waits as FPL CHG.
+      if (s.kind === 'arr' && filedEtd && plan.eta && s.d.etd !== plan.eta) {
+        s.d.etd = plan.eta;
+        s.o.etd = plan.eta;
         dirty = true;
       }
     }

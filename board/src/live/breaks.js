@@ -86,8 +86,9 @@ export function brkTexts(give, stay, relief, reliefType) {
 }
 
 // The break button for this board: {text, tone, title, act} from the holds of the owned bays.
-// `holds` maps bay -> hold; `me` is this board's position key.
-export function brkButton(holds, me, nameOf = k => k) {
+// `holds` maps bay -> hold; `me` is this board's position key; the tooltip names positions
+// with `nameOf` and bays with `bayTitle`.
+export function brkButton(holds, me, nameOf = k => k, bayTitle = b => b) {
   const away = [];
   const asked = [];
   let relief = '';
@@ -100,7 +101,7 @@ export function brkButton(holds, me, nameOf = k => k) {
   }
   if (asked.length) {
     return { text: 'RQST CNTL', tone: 'amber', act: 'giveBack', bays: asked, who: asker,
-      title: `${nameOf(asker)} asks for ${joined(asked)} back: tap to hand over` };
+      title: `${nameOf(asker)} asks for ${joined(asked.map(bayTitle))} back: tap to hand over` };
   }
   if (away.length) {
     const rq = away.some(bay => brkOf(holds[bay]).rq);
@@ -108,7 +109,7 @@ export function brkButton(holds, me, nameOf = k => k) {
       ? { text: 'RQST CNTL', tone: 'amber', act: 'waiting', bays: away, who: relief,
         title: `Waiting for ${nameOf(relief)} to hand your bays back` }
       : { text: 'ON BRK', tone: 'green', act: 'askBack', bays: away, who: relief,
-        title: `On break: ${nameOf(relief)} has ${joined(away)}. Tap when you are back to ask for them` };
+        title: `On break: ${nameOf(relief)} has ${joined(away.map(bayTitle))}. Tap when you are back to ask for them` };
   }
   return { text: 'CNT BRK', tone: '', act: 'start', bays: [], who: '',
     title: 'Controller break: hand your bays to another position' };

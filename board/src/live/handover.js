@@ -113,7 +113,7 @@ function holdMap() {
 
 export function showBrk(online = onlinePositions()) {
   const me = posKey(myPos());
-  const btn = brkButton(holdMap(), me, k => posCs(k, online));
+  const btn = brkButton(holdMap(), me, k => posCs(k, online), bayName);
   const el = typeof document === 'undefined' ? null : document.getElementById('btn-brk');
   if (el) {
     if (el.textContent !== btn.text) el.textContent = btn.text;
@@ -136,7 +136,7 @@ function autoGiveBack() {
 
 export function giveBack() {
   const online = onlinePositions();
-  const btn = brkButton(holdMap(), posKey(myPos()), k => posCs(k, online));
+  const btn = brkButton(holdMap(), posKey(myPos()), k => posCs(k, online), bayName);
   if (btn.act !== 'giveBack' || brkAsk.open) return;
   const who = posCs(btn.who, online);
   const texts = giveBackTexts(btn.bays.map(bayName), who);
@@ -158,7 +158,7 @@ export function brkClick() {
   const online = onlinePositions();
   const me = myPos();
   const key = posKey(me);
-  const btn = brkButton(holdMap(), key, k => posCs(k, online));
+  const btn = brkButton(holdMap(), key, k => posCs(k, online), bayName);
   if (btn.act === 'giveBack') return giveBack();
   if (btn.act === 'waiting' || btn.act === 'askBack') {
     const names = btn.bays.map(bayName);

@@ -44,9 +44,10 @@ export function syncDialog() {
     `Station settings stay your own. You appear as ${syncName()}.`;
   return dialog(`<h2>Live board</h2><p class="live-first">${esc(first)}</p><p class="live-ask">${esc(ask)}</p>` +
     `<p class="small live-small">${esc(small)}</p>`, () => {
-    if (liveOn()) {
+    // The button that was shown decides: the connection may have changed while it was open.
+    if (on) {
       syncDisconnect();
       status('Disconnected from the live board. This board is your own again.');
-    } else syncConnect(SETTINGS.LIVE_URL, SETTINGS.LIVE_KEY, '');
+    } else if (!liveOn()) syncConnect(SETTINGS.LIVE_URL, SETTINGS.LIVE_KEY, '');
   }, on ? 'DISCONNECT' : 'CONNECT');
 }

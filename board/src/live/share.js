@@ -1,7 +1,7 @@
 // The board's content on the live board: each shared action's changed values queued, what
 // arrived applied while the controller is idle, seeding, joining and leaving a room.
 // Nothing applied here goes to EuroScope: changes are made on the state and saved.
-import { state, save } from '../core/state.js';
+import { state, save, fieldsFrom } from '../core/state.js';
 import { hooks, drawAll } from '../core/hooks.js';
 import { status } from '../core/status.js';
 import { idle } from '../core/pipeline.js';
@@ -14,6 +14,8 @@ import { groupWork, applyStrip } from './apply.js';
 import { takeHold } from './cover.js';
 import { takeDup } from './dup.js';
 import { rwyAuthority } from './runways.js';
+import { sig } from '../link/merge.js';
+import { takePlan } from '../editor/form.js';
 
 // Strip ids already brought in line with the live board, for the room generation `gen`.
 const seen = { gen: -1, ids: new Set() };
@@ -109,8 +111,12 @@ const fx = {
   drop: s => drop(s),
   restore: s => restore(s),
   make: s => { if (s.vkey) delete state.gone[s.vkey]; state.strips.push(s); },
-  // Pending plan changes carry no signature on this board yet, so none is accepted from afar.
-  accept: () => {},
+  // Another board accepted a plan change: the same waiting change is accepted here, another is not.
+  accept: (s, signature) => {
+    if (!s.chg || sig(s.chg) !== signature) return;
+    takePlan(s, fieldsFrom(s.kind, s.chg));
+    s.accepted = signature;
+  },
   reconciled: s => reconciled().add(s.id),
 };
 

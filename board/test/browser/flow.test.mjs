@@ -61,3 +61,55 @@ test('a departure to a flow airport stays in GEN-CL until a flow time is asked; 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the flight editor refuses ST-UP, PUSH, TAXI and CL for a held departure with the warning and the pad over itself', async () => {
+  const { context, page, errors } = await openBoard(browser, { url: probeUrl });
+  await ready(page);
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.es.up = true;
+    p.hooks.esLinked = s => !!s.es;
+    window.__cmds = [];
+    p.hooks.pageFetch = async (url, init) => {
+      window.__cmds.push(init.body);
+      return new Response('{"id":7}', { status: 200 });
+    };
+    p.commit(() => {
+      p.state.cfg.ops.fa = 'CYYZ';
+      const s = p.blankStrip('dep', { cs: 'ACA123', dest: 'CYYZ', dept: 'CYWG', etd: '1415', rwy: '36' });
+      s.id = 'F1';
+      s.fp = { callsign: 'ACA123', type: 'A320', dep: 'CYWG', dest: 'CYYZ', route: '', alt: '', rules: 'IFR' };
+      s.es = { ssr: '', rwy: '36', sid: '', hdg: '', calt: '', alt: '', route: '', cl: false, ground: '' };
+      p.state.strips.push(s);
+    });
+  });
+  const warning = 'ACA123: CYYZ needs a flow time. Request one from FMP before push/start.';
+  const editorFlow = () => page.$eval('#editor [data-ed="flow"]', b => [b.textContent, b.className, b.title]);
+  await page.click('#bay-cl .strip[data-id="F1"] .cs');
+  assert.deepEqual(await editorFlow(), ['REQD', 'ebtn fl-need', 'Request a flow time from FMP']);
+  for (const g of ['ST-UP', 'PUSH', 'TAXI']) {
+    await page.evaluate(() => { window.__probe.said.length = 0; });
+    await page.click(`#editor [data-ed="g:${g}"]`);
+    assert.equal(await page.evaluate(() => window.__probe.said.at(-1)?.text), warning, g);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('dlg').open, document.getElementById('editor').open]), [true, true], g);
+    assert.match(await page.textContent('#dlg .dlg-head'), /^Flow time request · ACA123 → CYYZ$/);
+    await page.click('#dlg .dlg-cancel');
+  }
+  assert.deepEqual(await page.evaluate(() => window.__cmds), [], 'no ground state sent');
+  await page.click('#editor [data-ed="cl"]');
+  assert.equal(await page.evaluate(() => window.__probe.said.at(-1)?.text), warning);
+  assert.deepEqual(await page.evaluate(() => { const s = window.__probe.state.strips.find(x => x.id === 'F1'); return [s.bay, s.fl.cl]; }),
+    ['cl', true], 'cleared, still in GEN-CL');
+  await page.fill('#flowIn', '1420');
+  await page.click('#dlg .dlg-ok');
+  await page.click('#bay-cl .strip[data-id="F1"] .cs');
+  assert.deepEqual(await editorFlow(), ['RQ 1420', 'ebtn fl-red', 'Flow time 1420 requested: waiting for FMP. Tap to change']);
+  // The FMP's answer arriving while the editor is open.
+  await page.evaluate(() => window.__probe.commit(() => Object.assign(window.__probe.state.strips.find(x => x.id === 'F1').d, { fls: 'sent' })));
+  assert.deepEqual(await editorFlow(), ['SNT 1420', 'ebtn fl-amber', 'Flow time 1420: FMP has sent the request. Tap to change']);
+  await page.click('#editor [data-ed="g:PUSH"]');
+  await page.waitForFunction(() => window.__cmds.length === 1);
+  assert.deepEqual(await page.evaluate(() => window.__cmds), ['ACA123\nground\nPUSH']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -519,3 +519,110 @@ test('storage that refuses the record does not stop the connection', async () =>
   await pauseIs(b, 1000);
   await b.context.close();
 });
+
+test('the LIVE dialog does what its button said, when the connection changed while it was open', async () => {
+  let refuse = false;
+  script = () => (refuse ? { status: 401, body: 'wrong key' } : { body: syncReply() });
+  const b = await board();
+  await connect(b);
+  await b.run(2600); // the loading screen goes
+  const open = async button => {
+    await b.page.evaluate(() => document.getElementById('tb-liveread').click());
+    assert.equal(await b.page.textContent('#dlg .dlg-ok'), button);
+  };
+  // Refused while DISCONNECT is up: pressing it must not connect again.
+  await open('DISCONNECT');
+  refuse = true;
+  const n = b.sent();
+  await b.run(1000);
+  await b.nth(n + 1);
+  await b.page.waitForFunction(() => window.__probe.live.sync.state === 'refused', null, { polling: 10 });
+  refuse = false;
+  await b.page.click('#dlg .dlg-ok');
+  await b.run(5000);
+  await new Promise(r => setTimeout(r, 100));
+  assert.equal(b.sent(), n + 1, 'DISCONNECT sent nothing');
+  assert.equal(await b.sync('l.liveOn()'), false);
+  // Joined again by itself while CONNECT is up: pressing it must not disconnect.
+  await open('CONNECT');
+  await b.page.evaluate(() => window.__probe.live.syncConnect(window.__probe.live.sync.url, window.__probe.live.sync.key, ''));
+  await b.nth(n + 2);
+  await b.settled();
+  const before = (await said(b)).length;
+  await b.page.click('#dlg .dlg-ok');
+  assert.deepEqual(await b.sync('[l.liveOn(), l.sync.state]'), [true, 'on']);
+  assert.deepEqual((await said(b)).slice(before), [], 'CONNECT neither disconnected nor connected again');
+  await b.context.close();
+});
+
+test('time limits: an exchange is given up after 8 s, the goodbye after 2.5 s and kept alive only when small', async () => {
+  const b = await board();
+  await connect(b);
+  // The page's fetch, held until its time limit aborts it; what it was asked for is kept.
+  await b.page.evaluate(() => {
+    const l = window.__probe.live;
+    window.__asked = [];
+    l.env.fetch = (address, init) => new Promise((ok, fail) => {
+      const asked = { address, keepalive: init.keepalive, bye: JSON.parse(init.body).bye === true, abortedAt: 0 };
+      window.__asked.push(asked);
+      init.signal.addEventListener('abort', () => {
+        asked.abortedAt = Date.now();
+        fail(new DOMException('aborted', 'AbortError'));
+      });
+    });
+  });
+  const asked = () => b.page.evaluate(() => window.__asked.map(a => ({ ...a, abortedAt: a.abortedAt && a.abortedAt - window.__t0 })));
+  await b.run(1000);
+  await b.page.evaluate(() => { window.__t0 = Date.now(); });
+  await b.run(7999);
+  assert.deepEqual(await asked(), [{ address: server.url + '/sync', keepalive: false, bye: false, abortedAt: 0 }]);
+  await b.run(1);
+  await b.settled();
+  assert.equal((await said(b)).at(-1), '! Sync lost (no answer in 8 s). Your board still works; retrying.');
+
+  await b.page.evaluate(() => {
+    const l = window.__probe.live;
+    l.put('t|0', 'x'.repeat(100));
+    for (let i = 0; i < 150; i++) l.put(`F:dep:B${i}:CYWG|d.rmk`, 'x'.repeat(400)); // a body over 60000 characters
+  });
+  await b.page.waitForFunction(() => [...window.__probe.live.sync.outbox.values()].every(c => c.done), null, { polling: 10 });
+  await b.page.evaluate(() => { window.__t0 = Date.now(); window.__asked.length = 0; window.__probe.live.syncGoodbye(false); });
+  await b.run(2499);
+  assert.deepEqual(await asked(), [{ address: server.url + '/sync', keepalive: false, bye: true, abortedAt: 0 }]);
+  await b.run(1);
+  assert.deepEqual((await asked()).map(a => a.abortedAt), [2500]);
+
+  // A small goodbye outlives the page.
+  await b.page.evaluate(() => {
+    const l = window.__probe.live;
+    l.syncConnect(l.sync.url, l.sync.key, '');
+    window.__asked.length = 0;
+    l.put('t|1', 'LAST');
+  });
+  await b.page.waitForFunction(() => window.__probe.live.sync.outbox.get('t|1')?.done, null, { polling: 10 });
+  await b.page.evaluate(() => { window.__probe.live.syncGoodbye(false); });
+  assert.deepEqual((await asked()).filter(a => a.bye).map(a => a.keepalive), [true]);
+  await b.context.close();
+});
+
+test('the stored name shows until the next connect empties it; the password is never stored', async () => {
+  script = () => ({ body: syncReply() });
+  const b = await board({ init: () => {
+    if (!sessionStorage.getItem('set')) {
+      sessionStorage.setItem('set', '1');
+      localStorage.setItem('czwg-sync-v1', JSON.stringify({ on: true, seen: Date.now(), old: [], name: 'Sam K', key: 'old' }));
+    }
+  } });
+  assert.equal((await b.nth(1)).who, 'Sam K', 'a board that was on joins by itself under its stored name');
+  await b.settled();
+  await b.page.evaluate(() => {
+    const l = window.__probe.live;
+    l.syncDisconnect();
+    l.syncConnect(l.sync.url, l.sync.key, 'Ignored');
+  });
+  assert.equal((await b.nth(2)).who, 'DEP');
+  const stored = JSON.parse(await b.page.evaluate(() => localStorage.getItem('czwg-sync-v1')));
+  assert.deepEqual([stored.name, stored.on, stored.url, 'key' in stored], ['', true, server.url, false]);
+  assert.ok(!JSON.stringify(stored).includes(LIVE_KEY));
+  await b.context.close();
+});

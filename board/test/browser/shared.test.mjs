@@ -2,7 +2,8 @@
 // storage, linked to EuroScope as far as the live board is concerned.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startRelay, linkedLive, liveSuite } from '../support/live.mjs';
+import { rmSync } from 'node:fs';
+import { startRelay, linkedLive, liveSuite, openLive } from '../support/live.mjs';
 
 const suite = liveSuite();
 
@@ -28,6 +29,13 @@ const stripOf = (page, cs) => page.evaluate(cs => {
   return s ? { bay: s.bay, d: s.d, fl: s.fl } : null;
 }, cs);
 const until = (page, fn, arg) => page.waitForFunction(fn, arg, { polling: 50, timeout: 10000 });
+// How many strips of each of this test's callsigns a board holds, on the board and among the
+// dropped ones (the room keeps the strips of earlier tests).
+const counts = (page, mine) => page.evaluate(mine => {
+  const n = list => list.filter(s => mine.includes(s.d.cs)).reduce((m, s) => ({ ...m, [s.d.cs]: (m[s.d.cs] ?? 0) + 1 }), {});
+  return { on: n(window.__probe.state.strips), dropped: n(window.__probe.state.closed) };
+}, mine);
+const hasAll = (page, list) => until(page, l => l.every(cs => window.__probe.state.strips.some(s => s.d.cs === cs)), list);
 
 test('a strip made, moved, edited, dropped and restored on one board shows on the others, and nothing goes to EuroScope', async () => {
   const [a, b, c] = [await board(), await board(), await board()];
@@ -127,4 +135,173 @@ test('a board cut off from the relay sends what it changed when the relay is bac
     });
   }
   for (const x of [a, b]) await x.context.close();
+});
+
+test('a plan change accepted on one board is accepted on another that waits with the same change, and not on one with another', async () => {
+  const [a, b, c] = [await board(), await board(), await board()];
+  await addFlight(a.page, 'ACA55');
+  const plan = { callsign: 'ACA55', type: 'A320', dep: 'CYWG', dest: 'CYYZ', alt: 'FL350', route: 'KARIS3 KARIS J504 DUNOP', rules: 'IFR' };
+  const changed = { ...plan, alt: 'FL370', route: 'VOGIG2 VOGIG J504 DUNOP' };
+  // Each board's own EuroScope brought the newer plan: B and A the same, C one with another level.
+  for (const [{ page }, chg] of [[a, changed], [b, changed], [c, { ...changed, alt: 'FL390' }]]) {
+    await until(page, () => window.__probe.state.strips.some(s => s.d.cs === 'ACA55'));
+    await page.evaluate(([plan, chg]) => {
+      const p = window.__probe;
+      const s = p.state.strips.find(x => x.d.cs === 'ACA55');
+      Object.assign(s.d, { alt: '350', route: plan.route });
+      Object.assign(s.o, { alt: '350', route: plan.route });
+      s.fp = plan;
+      s.chg = chg;
+      p.render();
+    }, [plan, chg]);
+  }
+  await a.page.click('#board .strip:has(.cs b:text-is("ACA55")) .cs');
+  await a.page.click('#editor [data-ed="accept"]');
+  await a.page.keyboard.press('Escape');
+  await until(b.page, () => window.__probe.state.strips.find(s => s.d.cs === 'ACA55')?.chg === null);
+  const got = await b.page.evaluate(() => {
+    const s = window.__probe.state.strips.find(x => x.d.cs === 'ACA55');
+    return [s.d.alt, s.o.route, s.fp.alt, s.accepted];
+  });
+  assert.deepEqual(got, ['370', 'VOGIG2 VOGIG J504 DUNOP', 'FL370', 'A320|IFR|CYWG|CYYZ|370|VOGIG J504 DUNOP']);
+  // C saw the same value arrive and kept its own, different change waiting (the fields A
+  // changed arrive as any field does).
+  await until(c.page, () => window.__probe.live.sync.store.has('F:dep:ACA55:CYWG|accepted')
+    && window.__probe.state.strips.find(s => s.d.cs === 'ACA55').d.alt === '370');
+  const cs = await c.page.evaluate(() => window.__probe.state.strips.find(x => x.d.cs === 'ACA55'));
+  assert.deepEqual([cs.chg?.alt, cs.fp.alt, cs.o.route, cs.accepted], ['FL390', 'FL350', 'KARIS3 KARIS J504 DUNOP', '']);
+  for (const { page } of [b, c]) assert.deepEqual(await page.evaluate(() => window.__probe.commands), []);
+  assert.deepEqual([...a.errors, ...b.errors, ...c.errors], []);
+  for (const x of [a, b, c]) await x.context.close();
+});
+
+test('the relay restarted with its store deleted is filled again by the boards: a board joining after finds every strip once', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'ACA61');
+  await addFlight(b.page, 'WJA62');
+  for (const { page } of [a, b]) await hasAll(page, ['ACA61', 'WJA62']);
+  const port = Number(new URL(suite.relay.url).port);
+  const { data } = suite.relay;
+  await suite.relay.stop();
+  rmSync(data, { recursive: true, force: true });
+  suite.relay = await startRelay({ data, port });
+  const c = await board();
+  await hasAll(c.page, ['ACA61', 'WJA62']);
+  for (const { page } of [a, b, c]) assert.deepEqual(await counts(page, ['ACA61', 'WJA62']), { on: { ACA61: 1, WJA62: 1 }, dropped: {} });
+  assert.deepEqual([...a.errors, ...b.errors, ...c.errors], []);
+  for (const x of [a, b, c]) await x.context.close();
+});
+
+test('CLEAR BOARD empties this board only, and the shared strips come back from the live board', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'ACA71');
+  await hasAll(b.page, ['ACA71']);
+  // On B only: a strip nobody shared, a dropped one and a drop mark.
+  await b.page.evaluate(() => {
+    const p = window.__probe;
+    const s = p.blankStrip('dep', 'cl');
+    s.fp = { callsign: 'LOC72', dep: 'CYWG', dest: 'CYYZ' };
+    s.d.cs = 'LOC72';
+    p.state.strips.push(s);
+    p.state.closed.push({ ...s, id: 'x72', d: { ...s.d, cs: 'OLD72' } });
+    p.state.gone['OLD72|dep|CYWG|CYYZ'] = { t: Date.now(), link: '' };
+    p.save();
+    p.render();
+  });
+  await b.page.waitForSelector('#loading', { state: 'detached' });
+  await b.page.click('#btn-setup');
+  await b.page.click('#su-clear');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'ACA71'));
+  assert.deepEqual(await counts(b.page, ['ACA71', 'LOC72', 'OLD72']), { on: { ACA71: 1 }, dropped: {} });
+  assert.deepEqual(await b.page.evaluate(() => window.__probe.state.gone), {});
+  // Nothing went to the others: A keeps its strip and never saw B's own.
+  await b.page.waitForFunction(() => window.__probe.live.sync.outbox.size === 0);
+  assert.deepEqual(await counts(a.page, ['ACA71', 'LOC72', 'OLD72']), { on: { ACA71: 1 }, dropped: {} });
+  assert.equal(await a.page.evaluate(() => window.__probe.live.sync.store.get('F:dep:ACA71:CYWG|gone')), false);
+  assert.deepEqual([...a.errors, ...b.errors], []);
+  for (const x of [a, b]) await x.context.close();
+});
+
+test('a board away from the relay for minutes comes back with its changes, keeps the newer one of another board and doubles nothing', async () => {
+  // A runs on the page's clock, so its minutes away pass at once.
+  const a = await openLive(suite.browser, suite.url, { clock: true });
+  const run = async (fn, ms = 60000) => {
+    for (let t = 0; t < ms; t += 250) {
+      if (await a.page.evaluate(fn)) return;
+      await a.page.clock.runFor(250);
+      await new Promise(r => setTimeout(r, 10));
+    }
+    throw new Error('timed out: ' + fn);
+  };
+  await a.page.evaluate(() => {
+    const p = window.__probe;
+    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
+    p.state.strips.length = 0;
+    p.state.closed.length = 0;
+    p.save();
+    p.live.syncConnect(p.live.sync.url, p.live.sync.key, '');
+  });
+  await run(() => window.__probe.live.sync.state === 'on');
+  const b = await board();
+  await addFlight(b.page, 'DLH81');
+  await run(() => window.__probe.state.strips.some(s => s.d.cs === 'DLH81'));
+  // A loses the relay; its change waits while B changes one of the same fields after it.
+  await a.page.evaluate(() => {
+    const l = window.__probe.live;
+    window.__fetch = l.env.fetch;
+    l.env.fetch = () => Promise.reject(new TypeError('Failed to fetch'));
+  });
+  await change(a.page, 'DLH81', "s.d.gate = 'B4'; s.d.rmk = 'OLD';");
+  await run(() => window.__probe.live.sync.state === 'lost');
+  await change(b.page, 'DLH81', "s.d.rmk = 'NEW';");
+  await b.page.waitForFunction(() => window.__probe.live.sync.outbox.size === 0);
+  await a.page.clock.runFor(5 * 60000);
+  assert.equal(await a.page.evaluate(() => window.__probe.live.sync.state), 'lost');
+  await a.page.evaluate(() => { window.__probe.live.env.fetch = window.__fetch; });
+  const settled = () => {
+    const s = window.__probe.state.strips.find(x => x.d.cs === 'DLH81');
+    return s?.d.gate === 'B4' && s?.d.rmk === 'NEW';
+  };
+  await run(settled);
+  await until(b.page, settled);
+  for (const { page } of [a, b]) assert.deepEqual(await counts(page, ['DLH81']), { on: { DLH81: 1 }, dropped: {} });
+  assert.deepEqual([...a.errors, ...b.errors], []);
+  for (const x of [a, b]) await x.context.close();
+});
+
+const JOIN = ['ACA91', 'LOC92', 'SMP93', 'OLD94', 'NEW95'];
+test('joining a room others have up clears the strips only this board has; shared ones, dropped ones and its changes under way stay', async () => {
+  const a = await board();
+  await addFlight(a.page, 'ACA91');
+  await a.page.waitForFunction(() => window.__probe.live.sync.outbox.size === 0);
+  const c = await openLive(suite.browser, suite.url);
+  await c.page.evaluate(() => {
+    const p = window.__probe;
+    p.hooks.esLook = () => ({ linked: true, apt: 'CYWG', procs: [], flights: [], squawks: [] });
+    const mk = (cs, extra = {}) => {
+      const s = p.blankStrip('dep', 'cl');
+      s.fp = { callsign: cs, dep: 'CYWG', dest: 'CYYZ', type: 'A320' };
+      s.d.cs = cs;
+      return Object.assign(s, extra);
+    };
+    p.state.strips.length = 0;
+    p.state.closed.length = 0;
+    // The same flight from its own EuroScope, one of its own, a sample strip; one dropped.
+    p.state.strips.push(mk('ACA91'), mk('LOC92'), mk('SMP93', { sample: true }));
+    p.state.closed.push(mk('OLD94'));
+    p.save();
+    p.render();
+    p.live.syncConnect(p.live.sync.url, p.live.sync.key, '');
+    // Made while the first exchange is under way: still being sent when the room answers.
+    p.commit(() => { p.state.strips.push(mk('NEW95')); });
+  });
+  await until(c.page, () => window.__probe.said.some(m => m.text.startsWith('Sync: joined')));
+  assert.ok((await c.page.evaluate(() => window.__probe.said.map(m => m.text)))
+    .includes('Sync: joined the shared board for CYWG. 2 strips only on this board were cleared.'));
+  assert.deepEqual(await counts(c.page, JOIN), { on: { ACA91: 1, NEW95: 1 }, dropped: { OLD94: 1 } });
+  assert.equal(await c.page.$$eval('#board .strip', els => els.filter(e => /LOC92|SMP93/.test(e.textContent)).length), 0);
+  await hasAll(a.page, ['NEW95']);
+  assert.deepEqual(await counts(a.page, JOIN), { on: { ACA91: 1, NEW95: 1 }, dropped: {} });
+  assert.deepEqual([...a.errors, ...c.errors], []);
+  for (const x of [a, c]) await x.context.close();
 });

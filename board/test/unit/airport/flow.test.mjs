@@ -80,9 +80,12 @@ test('the new APREQ dialog refuses in order and cleans what it keeps', () => {
   assert.deepEqual(order.map(s => s.d.tfrom + s.d.area), ['1200A', '1200B', 'A']);
 });
 
-test('the flight editor\'s FLOW button', () => {
-  const cases = [[dep('cl', { fls: 'req', flrq: '1420' }), 'RQ 1420', true], [dep('gnd', { fls: 'sent', flrq: '1420' }), 'SNT 1420', false],
-    [dep('gnd', { flow: '1430' }), '1430', false], [dep('cl'), 'REQD', true]];
-  for (const [s, text, red] of cases) assert.deepEqual([editorFlow(s, ops).text, editorFlow(s, ops).red], [text, red], text);
+test('the flight editor\'s FLOW button: text, colour and tooltip', () => {
+  const cases = [
+    [dep('cl', { fls: 'req', flrq: '1420' }), 'RQ 1420', 'red', 'Flow time 1420 requested: waiting for FMP. Tap to change'],
+    [dep('gnd', { fls: 'sent', flrq: '1420' }), 'SNT 1420', 'amber', 'Flow time 1420: FMP has sent the request. Tap to change'],
+    [dep('gnd', { flow: '1430' }), '1430', 'green', 'Approved flow time 1430. Tap to ask for a new one'],
+    [dep('cl'), 'REQD', 'need', 'Request a flow time from FMP']];
+  for (const [s, text, tone, tip] of cases) assert.deepEqual(editorFlow(s, ops), { text, tone, tip }, text);
   assert.equal(editorFlow(dep('cl', { dest: 'CYVR' }), ops), null);
 });

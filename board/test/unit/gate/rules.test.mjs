@@ -54,8 +54,8 @@ test('the login check, row by row', () => {
 });
 
 test('FMP logins', () => {
-  for (const cs of ['WPG_FMP', 'WPG_1_FMP', 'wpg_12_fmp']) assert.equal(isFmpLogin(cs), true, cs);
-  for (const cs of ['CYWG_FMP', 'WPG_OBS', 'WPG_I_FMP', 'XWPG_FMP', '']) assert.equal(isFmpLogin(cs), false, cs);
+  for (const cs of ['WPG_FMP', 'WPG_1_FMP', 'wpg_12_fmp', 'WPG_A1_FMP', 'WPG_I_FMP']) assert.equal(isFmpLogin(cs), true, cs);
+  for (const cs of ['CYWG_FMP', 'WPG_OBS', 'WPG_1234_FMP', 'WPG_1_2_FMP', 'XWPG_FMP', '']) assert.equal(isFmpLogin(cs), false, cs);
 });
 
 test('menu cards enabled and disabled per connection and login', () => {

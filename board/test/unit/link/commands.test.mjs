@@ -324,3 +324,97 @@ test('a snapshot of the other connection type switches boards first; its results
   assert.equal(board.mode, 'ops');
   assert.deepEqual(state.strips.map(s => s.d.cs), ['OPS1'], 'the operations board as it was left');
 });
+
+test('a poll or command whose answer stops half way is given up after 4 s, and polling goes on', async t => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const was = hooks.pageFetch;
+  // Headers arrive, the body never ends; reading it fails once the request is aborted, as fetch does.
+  hooks.pageFetch = async (url, init) => ({ status: 200, ok: true, json: () => new Promise((_, no) => {
+    init.signal.addEventListener('abort', () => no(Object.assign(new Error('The operation was aborted.'), { name: 'AbortError' })));
+  }) });
+  const ended = p => Promise.race([p.then(() => true), new Promise(r => setImmediate(() => r(false)))]);
+  try {
+    const n = scheduled.length;
+    const polled = poll();
+    await new Promise(r => setImmediate(r));
+    t.mock.timers.tick(4000);
+    assert.equal(await ended(polled), true, 'the poll ended');
+    assert.deepEqual(scheduled.slice(n), [['poll', 1500]]);
+    assert.equal(es.up, false);
+    assert.equal(said.at(-1).text, 'EuroScope link lost: no answer in 4 s');
+    es.up = true;
+    const s = linkedStrip();
+    const sent = sendCommand(s, 'squawk', '4701');
+    await new Promise(r => setImmediate(r));
+    t.mock.timers.tick(4000);
+    assert.equal(await ended(sent), true, 'the command ended');
+    assert.equal(await sent, 0);
+    assert.equal(said.at(-1).text, 'ACA1: squawk did not reach EuroScope (no answer in 4 s).');
+  } finally {
+    hooks.pageFetch = was;
+  }
+});
+
+test('the link coming back is said first, so a failure in the same snapshot stays on show', async () => {
+  const { board } = await import('../../../src/core/state.js');
+  let clock = 5_000_000;
+  hooks.pageNow = () => clock;
+  try {
+    const s = linkedStrip();
+    es.first = false;
+    es.up = false;
+    es.sent.set(4, s.id);
+    said.length = 0;
+    handleES({ v: 1, apt: 'CYWG', stamp: 9, connection: 1, flights: [],
+      results: [{ id: 4, ok: false, cs: 'ACA1', field: 'squawk', msg: 'EuroScope refused the change' }] });
+    assert.deepEqual(said.map(x => x.text), ['Linked to EuroScope.',
+      'ACA1: squawk failed in EuroScope: EuroScope refused the change.']);
+    // Linked straight into the other board: the link is up from that snapshot on.
+    assert.equal(board.mode, 'ops');
+    es.up = false;
+    clock += 60_000;
+    said.length = 0;
+    handleES({ v: 1, apt: 'CYWG', stamp: 10, connection: 6, flights: [] });
+    assert.equal(board.mode, 'training');
+    assert.deepEqual(said.map(x => x.text), ['Linked to EuroScope.']);
+    assert.equal(es.linkedAt, clock);
+    handleES({ v: 1, apt: 'CYWG', stamp: 11, connection: 1, flights: [] });
+    assert.equal(board.mode, 'ops');
+  } finally {
+    unfill('pageNow');
+  }
+});
+
+test('each way a poll fails gives its reason, and the readout shows each state of the link', async () => {
+  const { showLink } = await import('../../../src/link/client.js');
+  const cases = [
+    [{ status: 403 }, 'reload this page: the plugin was restarted'], [{ status: 404 }, 'plugin answered 404'],
+    [new Error('Failed to fetch'), 'Failed to fetch'], [{ status: 200 }, 'the plugin\'s answer is not JSON'],
+  ];
+  for (const [a, why] of cases) {
+    es.up = true;
+    answer = () => a;
+    await poll();
+    assert.equal(said.at(-1).text, 'EuroScope link lost: ' + why);
+    assert.deepEqual([requests.at(-1).url, requests.at(-1).token, requests.at(-1).cache], ['/state?apt=CYWG', 'tok', 'no-store']);
+  }
+  const el = { textContent: '', className: '' };
+  globalThis.document = { getElementById: id => (id === 'esread' ? el : null) };
+  const token = hooks.linkToken;
+  try {
+    const states = [
+      ['', false, false, '', 'OFF', 'val '], ['tok', false, true, 'CYWG_TWR', 'NO LINK', 'val link-down'],
+      ['tok', true, true, 'CYWG_TWR', 'READ ONLY', 'val link-up'], ['tok', true, false, 'CYWG_TWR', 'CYWG_TWR', 'val link-up'],
+      ['tok', true, false, '', 'LINKED', 'val link-up'],
+    ];
+    for (const [tok, up, readOnly, me, text, cls] of states) {
+      hooks.linkToken = () => tok;
+      Object.assign(es, { up, readOnly, me });
+      showLink();
+      assert.deepEqual([el.textContent, el.className], [text, cls], text);
+    }
+  } finally {
+    hooks.linkToken = token;
+    delete globalThis.document;
+  }
+});

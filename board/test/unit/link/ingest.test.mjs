@@ -210,3 +210,18 @@ test('flights whose callsigns differ only in case are two flights, each with its
   assert.equal(state.strips.length, 2);
   assert.deepEqual(state.strips.map(s => [s.fp.callsign, s.d.dest, !!s.chg]), [['ACA100', 'CYYZ', false], ['aca100', 'CYXE', false]]);
 });
+
+test('an arrival keeps taking EuroScope\'s ETA while a changed plan waits as FPL CHG', () => {
+  const t0 = Date.UTC(2026, 0, 1, 12, 0);
+  const arr = (out, route = 'DUNOP J504 BEFAN') => flight({ cs: 'ARR1', origin: 'CYYZ', dest: 'CYWG', gs: 240, alt: 9000, route },
+    out);
+  ingestES(snapshot([arr(60)]), t0);
+  const [s] = state.strips;
+  assert.equal(s.d.etd, '1215');
+  ingestES(snapshot([arr(40, 'DUNOP J89 BEFAN')]), t0);
+  assert.ok(s.chg, 'another airway waits as FPL CHG');
+  assert.deepEqual([s.d.etd, s.o.etd], ['1210', '1210'], 'the ETA follows the flight');
+  s.d.etd = '1230';
+  ingestES(snapshot([arr(20, 'DUNOP J89 BEFAN')]), t0);
+  assert.equal(s.d.etd, '1230', 'an ETA the controller typed stays');
+});

@@ -57,11 +57,14 @@ test('the break button follows the holds through a break on both boards', () => 
     [{ twr: 'CYWG_TWR>CYWG_GND>R' }, 'CYWG_GND', 'RQST CNTL'],
   ];
   for (const [holds, me, want] of steps) assert.equal(brkButton(holds, me).text, want, `${me} ${JSON.stringify(holds)}`);
-  const relief = brkButton({ twr: 'CYWG_TWR>CYWG_GND>R', rwb: 'CYWG_TWR>CYWG_GND>R' }, 'CYWG_GND', k => k.replace('_', ' '));
+  // Tooltips name the bays as the board titles them, not by their ids.
+  const title = b => ({ twr: 'RWY 31/13', rwb: 'RWY 18/36' })[b];
+  const relief = brkButton({ twr: 'CYWG_TWR>CYWG_GND>R', rwb: 'CYWG_TWR>CYWG_GND>R' }, 'CYWG_GND', k => k.replace('_', ' '), title);
   assert.equal(relief.act, 'giveBack');
-  assert.equal(relief.title, 'CYWG TWR asks for twr and rwb back: tap to hand over');
-  assert.equal(brkButton({ twr: 'CYWG_TWR>CYWG_GND' }, 'CYWG_TWR').title,
-    'On break: CYWG_GND has twr. Tap when you are back to ask for them');
+  assert.deepEqual(relief.bays, ['twr', 'rwb']);
+  assert.equal(relief.title, 'CYWG TWR asks for RWY 31/13 and RWY 18/36 back: tap to hand over');
+  assert.equal(brkButton({ twr: 'CYWG_TWR>CYWG_GND' }, 'CYWG_TWR', k => k, title).title,
+    'On break: CYWG_GND has RWY 31/13. Tap when you are back to ask for them');
 });
 
 test('handover and give-back dialog texts, one bay and several', () => {
