@@ -127,11 +127,16 @@ test('a held departure keeps its wake look through a change of its strip and los
   await page.waitForSelector(`${held}.whold`);
   const node = await page.$(held);
   // A change redraws the strip's cells in place: the hold is painted on it again at once.
-  await page.evaluate(() => window.__probe.commit(() => { window.__probe.state.strips[1].fl.mark = true; }));
+  await page.evaluate(() => window.__probe.commit(() => {
+    const s = window.__probe.state.strips[1];
+    s.fl.mark = true;
+    s.esErr = 'gone';
+  }));
   const marked = await look();
   assert.equal(marked.red, true);
   assert.match(marked.time, /^1:5\d$/);
   assert.equal(marked.tag, 'WAKE');
+  assert.equal(await page.textContent('#bay-rwb .strip .info .tag.red:not(.wake)'), 'ES FAIL', 'the info cell drawn anew');
   assert.match(marked.tip, /^Wake turbulence: 2 min behind ACA870/);
   assert.equal(await node.evaluate(n => n.isConnected && n.querySelector('.cs').classList.contains('mark')), true, 'the same node');
   // The timer ends: the strip shows its own time again, without tag or tooltip.
