@@ -59,17 +59,15 @@ const el = id => document.getElementById(id);
 // The drawn strips by id: their content token (core/boardtext.js), markup and node, so that a
 // redraw neither remakes nor compares the markup of a strip whose content and inputs are as drawn.
 const drawn = new Map();
-// Markup is parsed in a detached element: faster than a template, and it holds no script or image.
-const box = typeof document !== 'undefined' ? document.createElement('div') : null;
+// Markup is parsed in a template: inert, so nothing in it loads or runs before it is placed.
+const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
 // stripInputs() as of the last redraw, and each bay's list of nodes as last put in.
 let inputs = [];
 const placed = new Map();
 
 function parse(html) {
-  box.innerHTML = html;
-  const node = box.firstChild;
-  node.remove();
-  return node;
+  tpl.innerHTML = html;
+  return tpl.content.firstChild;
 }
 
 // Brings the drawn strip `had` to the markup `parts` by replacing only what differs: the strip's
