@@ -5,7 +5,6 @@
 
 #include "App.h"
 
-#include <bcrypt.h>
 #include <shellapi.h>
 #include <winhttp.h>
 
@@ -71,6 +70,9 @@ Reply postUpdate(const wchar_t* path, const std::string& password) {
                                  secure ? WINHTTP_FLAG_SECURE : 0);
   if (!h.request) return {unreachable, {}};
   WinHttpSetTimeouts(h.request, 10000, 10000, 15000, 60000);
+  // The wait for the response headers has its own limit (90 s unless set): the receive one too.
+  DWORD headersWait = 60000;
+  WinHttpSetOption(h.request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersWait, sizeof headersWait);
   std::wstring header = L"X-Room-Key: " + widen(password);
   if (!WinHttpSendRequest(h.request, header.c_str(), static_cast<DWORD>(header.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(h.request, nullptr))
@@ -95,16 +97,14 @@ Reply postUpdate(const wchar_t* path, const std::string& password) {
     if (!WinHttpReadData(h.request, &reply.body[at], available, &read)) return {L"the download was cut off", {}};
     reply.body.resize(at + read);
   }
+  // A peer that closes early ends the data as if complete: the announced length tells.
+  DWORD announced = 0;
+  size = sizeof announced;
+  if (WinHttpQueryHeaders(h.request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                          &announced, &size, WINHTTP_NO_HEADER_INDEX) &&
+      announced != reply.body.size())
+    return {L"the download was cut off", {}};
   return reply;
-}
-
-bool sha256(const void* data, size_t size, uint8_t out[32]) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
-  bool ok = BCRYPT_SUCCESS(BCryptHash(alg, nullptr, 0, static_cast<PUCHAR>(const_cast<void*>(data)),
-                                      static_cast<ULONG>(size), out, 32));
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return ok;
 }
 
 std::string folderName(const std::wstring& folder) {
@@ -132,28 +132,6 @@ std::string ownVersion() {
     return {};
   return tavrin::versionFromParts(HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS),
                                   HIWORD(fixed->dwProductVersionLS), LOWORD(fixed->dwProductVersionLS));
-}
-
-bool verifyPublisher(const std::string& signedText, const std::vector<uint8_t>& signature) {
-  if (signature.size() != 64 || sizeof kPublisherKey != 72) return false;
-  uint8_t digest[32];
-  if (!sha256(signedText.data(), signedText.size(), digest)) return false;
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  BCRYPT_KEY_HANDLE key = nullptr;
-  bool ok = false;
-  if (BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)) &&
-      BCRYPT_SUCCESS(BCryptImportKeyPair(alg, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key, const_cast<PUCHAR>(kPublisherKey),
-                                         sizeof kPublisherKey, 0))) {
-    ok = BCryptVerifySignature(key, nullptr, digest, 32, const_cast<PUCHAR>(signature.data()), 64, 0) == 0;
-  }
-  if (key) BCryptDestroyKey(key);
-  if (alg) BCryptCloseAlgorithmProvider(alg, 0);
-  return ok;
-}
-
-bool digestMatches(const std::string& download, const std::string& digestHex) {
-  uint8_t digest[32];
-  return sha256(download.data(), download.size(), digest) && tavrin::lowerHex(digest, 32) == digestHex;
 }
 
 std::wstring runUpdate(const std::string& password) {

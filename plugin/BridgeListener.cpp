@@ -79,8 +79,8 @@ void BridgeListener::run() {
   std::vector<Connection> connections;
   std::vector<platform::Socket> sockets;
   std::vector<bool> readable;
-  std::vector<platform::Socket> listenOnly(1);
-  std::vector<bool> listenReadable;
+  std::vector<platform::Socket> fresh(2);
+  std::vector<bool> freshReadable;
   while (!stopRequested.load()) {
     passCount.fetch_add(1);
     sockets.clear();
@@ -106,14 +106,22 @@ void BridgeListener::run() {
       }
     }
     connections.resize(kept);
-    // Every connection waiting in the backlog is taken in this pass, up to the cap.
+    // Every connection waiting in the backlog is taken in this pass, up to the cap. One look
+    // at the listening socket and the new one tells whether another waits and whether this
+    // one's request is already in, which is then answered at once.
     for (bool pending = listening && readable[0]; pending && connections.size() < kMaxConnections;) {
       platform::Socket client = platform::acceptClient(listenSocket);
       if (client == platform::kInvalidSocket) break;
       platform::setSendTimeout(client, kSendTimeoutMs);
       connections.push_back(Connection{client, {}, now});
-      listenOnly[0] = listenSocket;
-      pending = platform::waitReadable(listenOnly, listenReadable, 0) && listenReadable[0];
+      fresh[0] = listenSocket;
+      fresh[1] = client;
+      if (!platform::waitReadable(fresh, freshReadable, 0)) break;
+      if (freshReadable[1] && readConnection(connections.back())) {
+        platform::closeSocket(client);
+        connections.pop_back();
+      }
+      pending = freshReadable[0];
     }
     connectionCount.store(connections.size());
   }

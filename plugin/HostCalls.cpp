@@ -34,8 +34,13 @@ T get(const HostRef* ref) {
 }
 
 template <class T>
-bool put(const T& value, HostRef* ref) {
+void keep(const T& value, HostRef* ref) {
   __builtin_memcpy(ref->bytes, static_cast<const void*>(&value), sizeof(T));
+}
+
+template <class T>
+bool put(const T& value, HostRef* ref) {
+  keep(value, ref);
   return value.IsValid();
 }
 
@@ -97,10 +102,10 @@ int tavrin_flight_number(const HostRef* flight, int field) {
 }
 
 void tavrin_flight_data(const HostRef* flight, HostRef* data) {
-  put(get<ES::CFlightPlan>(flight).GetFlightPlanData(), data);
+  keep(get<ES::CFlightPlan>(flight).GetFlightPlanData(), data);  // no answer, so no validity call
 }
 void tavrin_flight_assigned(const HostRef* flight, HostRef* assigned) {
-  put(get<ES::CFlightPlan>(flight).GetControllerAssignedData(), assigned);
+  keep(get<ES::CFlightPlan>(flight).GetControllerAssignedData(), assigned);
 }
 
 bool tavrin_flight_radar(const HostRef* flight, HostRadar* out) {

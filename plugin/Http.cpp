@@ -1,5 +1,7 @@
 #include "Http.h"
 
+#include "JsonWriter.h"
+
 namespace tavrin {
 
 namespace {
@@ -38,23 +40,16 @@ std::string makeResponse(int status, std::string_view contentType, std::string_v
   return out;
 }
 
-Answer::Answer(std::string text) : Answer(std::make_shared<const std::string>(std::move(text)), 0) {}
-
-Answer::Answer(std::shared_ptr<const std::string> text, size_t start) : owner(std::move(text)) {
-  view = std::string_view(*owner).substr(start);
-}
-
-Answer jsonAnswerInPlace(std::string buffer) {
-  std::string head = responseHead(200, "application/json", buffer.size() - kHeadRoom);
-  size_t start = kHeadRoom - head.size();
-  buffer.replace(start, head.size(), head);
-  return Answer(std::make_shared<const std::string>(std::move(buffer)), start);
+Answer::Answer(std::string text) {
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  view = *kept;
+  owner = std::move(kept);
 }
 
 Answer jsonAnswer(std::string_view body) {
-  std::string buffer(kHeadRoom, ' ');
-  buffer += body;
-  return jsonAnswerInPlace(std::move(buffer));
+  JsonWriter out(body.size());
+  out.raw(body);
+  return std::move(out).answer();
 }
 
 }  // namespace tavrin

@@ -19,19 +19,18 @@ class Answer {
  public:
   Answer() = default;
   Answer(std::string text);  // NOLINT: every route's plain answer converts
-  Answer(std::shared_ptr<const std::string> owner, size_t start);
+  // `bytes` lie inside what `keeper` keeps alive.
+  Answer(std::shared_ptr<const void> keeper, std::string_view bytes) : owner(std::move(keeper)), view(bytes) {}
   std::string_view text() const { return view; }
   operator std::string() const { return std::string(view); }  // NOLINT: tests read answers as text
 
  private:
-  std::shared_ptr<const std::string> owner;
+  std::shared_ptr<const void> owner;
   std::string_view view;
 };
 
-// A 200 JSON answer built around a body written after `kHeadRoom` reserved bytes at the
-// front of `buffer`; the head goes into that room, so the body is never copied.
+// Room kept free before a JSON body written in place, for the head of its answer.
 constexpr size_t kHeadRoom = 384;
-Answer jsonAnswerInPlace(std::string buffer);
 // A 200 JSON answer of `body` (copies it once; tests and small answers).
 Answer jsonAnswer(std::string_view body);
 

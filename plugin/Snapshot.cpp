@@ -1,9 +1,10 @@
-// Reading the snapshot from the host, on EuroScope's thread.
+// Writing the snapshot from the host, on EuroScope's thread.
 #include "Snapshot.h"
 
 #include <cstdio>
 
 #include "HostCalls.h"
+#include "JsonWriter.h"
 #include "LockCheck.h"
 
 namespace tavrin {
@@ -11,7 +12,6 @@ namespace tavrin {
 namespace ES = EuroScopePlugIn;
 
 namespace {
-std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 std::string_view view(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 // Sector file names: leading and trailing spaces removed (other bytes are kept).
@@ -44,8 +44,105 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
   }
 }
 
-void readRunways(ES::CPlugIn& host, std::string_view apt, std::vector<RunwayEnd>& out) {
+bool takesFlight(std::string_view apt, std::string_view origin, std::string_view dest) {
+  return origin == apt || dest == apt || (apt == "CYWG" && origin == "CYAV");
+}
+
+// A host text is written the moment it is read: it may live only until the next host call.
+void writeFlight(JsonWriter& out, const HostRef& fp, const HostRef& data, std::string_view origin,
+                 std::string_view dest) {
+  out.raw("{\"cs\":");
+  out.string(tavrin_flight_text(&fp, kFlightCallsign));
+  out.raw(",\"origin\":");
+  out.string(origin);
+  out.raw(",\"dest\":");
+  out.string(dest);
+  out.raw(",\"rules\":");
+  out.string(tavrin_data_text(&data, kDataPlanType));
+  out.raw(",\"type\":");
+  out.string(tavrin_data_text(&data, kDataAircraftType));
+  out.raw(",\"wtc\":");
+  out.character(static_cast<char>(tavrin_data_number(&data, kDataWtc)));
+  out.raw(",\"engine\":");
+  out.character(static_cast<char>(tavrin_data_number(&data, kDataEngine)));
+  out.raw(",\"cap\":");
+  out.character(static_cast<char>(tavrin_data_number(&data, kDataCapabilities)));
+  out.raw(",\"route\":");
+  out.string(tavrin_data_text(&data, kDataRoute));
+  out.raw(",\"remarks\":");
+  out.string(tavrin_data_text(&data, kDataRemarks));
+  out.raw(",\"etd\":");
+  out.string(tavrin_data_text(&data, kDataEtd));
+  out.raw(",\"tas\":");
+  out.integer(tavrin_data_number(&data, kDataTas));
+  out.raw(",\"rfl\":");
+  out.integer(tavrin_data_number(&data, kDataFinalAltitude));
+
+  HostRef assigned;
+  tavrin_flight_assigned(&fp, &assigned);
+  out.raw(",\"cfl\":");
+  out.integer(tavrin_assigned_number(&assigned, kAssignedCleared));
+  out.raw(",\"final\":");
+  out.integer(tavrin_assigned_number(&assigned, kAssignedFinal));
+  out.raw(",\"hdg\":");
+  out.integer(tavrin_assigned_number(&assigned, kAssignedHeading));
+
+  out.raw(",\"sid\":");
+  out.string(tavrin_data_text(&data, kDataSid));
+  out.raw(",\"star\":");
+  out.string(tavrin_data_text(&data, kDataStar));
+  out.raw(",\"depRwy\":");
+  out.string(tavrin_data_text(&data, kDataDepartureRwy));
+  out.raw(",\"arrRwy\":");
+  out.string(tavrin_data_text(&data, kDataArrivalRwy));
+  out.raw(",\"squawk\":");
+  out.string(tavrin_assigned_text(&assigned, kAssignedSquawk));
+
+  HostRadar radar{};
+  bool pos = tavrin_flight_radar(&fp, &radar);
+  out.raw(",\"squawkLive\":");
+  out.string(pos ? radar.squawk : nullptr);
+  out.raw(",\"ground\":");
+  out.string(tavrin_flight_text(&fp, kFlightGroundState));
+  out.raw(",\"tracker\":");
+  out.string(tavrin_flight_text(&fp, kFlightTracker));
+  out.raw(",\"clearance\":");
+  out.boolean(tavrin_flight_number(&fp, kFlightClearance) != 0);
+  out.raw(",\"mine\":");
+  out.boolean(tavrin_flight_number(&fp, kFlightMine) != 0);
+  out.raw(",\"pos\":");
+  out.boolean(pos);
+  out.raw(",\"lat\":");
+  out.coordinate(pos ? radar.lat : 0);
+  out.raw(",\"lon\":");
+  out.coordinate(pos ? radar.lon : 0);
+  out.raw(",\"alt\":");
+  out.integer(pos ? radar.alt : 0);
+  out.raw(",\"gs\":");
+  out.integer(pos ? radar.gs : 0);
+  out.raw('}');
+}
+
+void writeFlights(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {
+  // Kept across flights, so copying the two texts allocates nothing after the first.
+  std::string origin, dest;
+  bool first = true;
+  HostRef fp;
+  for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp)) {
+    HostRef data;
+    tavrin_flight_data(&fp, &data);
+    origin.assign(view(tavrin_data_text(&data, kDataOrigin)));
+    dest.assign(view(tavrin_data_text(&data, kDataDestination)));
+    if (!takesFlight(apt, origin, dest)) continue;
+    if (!first) out.raw(',');
+    first = false;
+    writeFlight(out, fp, data, origin, dest);
+  }
+}
+
+void writeRunways(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {
   const int type = kRunwayElement;
+  bool first = true;
   HostRef e;
   for (bool valid = tavrin_element_first(&host, type, &e); valid;
        valid = tavrin_element_next(&host, &e, type, &e)) {
@@ -54,52 +151,50 @@ void readRunways(ES::CPlugIn& host, std::string_view apt, std::vector<RunwayEnd>
     for (int end = 0; end < 2; ++end) {
       std::string_view name = trimSpaces(view(tavrin_element_text(&e, kElementRunway, end)));
       if (name.empty()) continue;
-      out.push_back({std::string(name), tavrin_element_active(&e, true, end), tavrin_element_active(&e, false, end)});
+      if (!first) out.raw(',');
+      first = false;
+      out.raw("{\"name\":");
+      out.string(name);
+      out.raw(",\"dep\":");
+      out.boolean(tavrin_element_active(&e, true, end));
+      out.raw(",\"arr\":");
+      out.boolean(tavrin_element_active(&e, false, end));
+      out.raw('}');
     }
   }
 }
 
-bool takesFlight(std::string_view apt, std::string_view origin, std::string_view dest) {
-  return origin == apt || dest == apt || (apt == "CYWG" && origin == "CYAV");
+void writeControllers(ES::CPlugIn& host, JsonWriter& out) {
+  bool first = true;
+  HostRef c;
+  for (bool valid = tavrin_controller_first(&host, &c); valid; valid = tavrin_controller_next(&host, &c, &c)) {
+    if (!tavrin_controller_is_controller(&c)) continue;
+    if (!first) out.raw(',');
+    first = false;
+    out.raw("{\"cs\":");
+    out.string(tavrin_controller_callsign(&c));
+    out.raw(",\"freq\":");
+    out.string(formatFrequency(tavrin_controller_frequency(&c)));
+    out.raw('}');
+  }
 }
 
-void readFlight(const HostRef& fp, const HostRef& data, FlightRecord& f) {
-  f.cs = text(tavrin_flight_text(&fp, kFlightCallsign));
-  f.rules = text(tavrin_data_text(&data, kDataPlanType));
-  f.type = text(tavrin_data_text(&data, kDataAircraftType));
-  f.wtc = static_cast<char>(tavrin_data_number(&data, kDataWtc));
-  f.engine = static_cast<char>(tavrin_data_number(&data, kDataEngine));
-  f.cap = static_cast<char>(tavrin_data_number(&data, kDataCapabilities));
-  f.route = text(tavrin_data_text(&data, kDataRoute));
-  f.remarks = text(tavrin_data_text(&data, kDataRemarks));
-  f.etd = text(tavrin_data_text(&data, kDataEtd));
-  f.tas = tavrin_data_number(&data, kDataTas);
-  f.rfl = tavrin_data_number(&data, kDataFinalAltitude);
-  f.sid = text(tavrin_data_text(&data, kDataSid));
-  f.star = text(tavrin_data_text(&data, kDataStar));
-  f.depRwy = text(tavrin_data_text(&data, kDataDepartureRwy));
-  f.arrRwy = text(tavrin_data_text(&data, kDataArrivalRwy));
-
-  HostRef assigned;
-  tavrin_flight_assigned(&fp, &assigned);
-  f.squawk = text(tavrin_assigned_text(&assigned, kAssignedSquawk));
-  f.cfl = tavrin_assigned_number(&assigned, kAssignedCleared);
-  f.final = tavrin_assigned_number(&assigned, kAssignedFinal);
-  f.hdg = tavrin_assigned_number(&assigned, kAssignedHeading);
-
-  f.ground = text(tavrin_flight_text(&fp, kFlightGroundState));
-  f.clearance = tavrin_flight_number(&fp, kFlightClearance) != 0;
-  f.tracker = text(tavrin_flight_text(&fp, kFlightTracker));
-  f.mine = tavrin_flight_number(&fp, kFlightMine) != 0;
-
-  HostRadar radar;
-  if (tavrin_flight_radar(&fp, &radar)) {
-    f.pos = true;
-    f.lat = radar.lat;
-    f.lon = radar.lon;
-    f.alt = radar.alt;
-    f.gs = radar.gs;
-    f.squawkLive = text(radar.squawk);
+void writeResults(const std::deque<CommandResult>& results, JsonWriter& out) {
+  bool first = true;
+  for (const CommandResult& r : results) {
+    if (!first) out.raw(',');
+    first = false;
+    out.raw("{\"id\":");
+    out.integer(r.id);
+    out.raw(",\"ok\":");
+    out.boolean(r.ok);
+    out.raw(",\"cs\":");
+    out.string(r.cs);
+    out.raw(",\"field\":");
+    out.string(r.field);
+    out.raw(",\"msg\":");
+    out.string(r.msg);
+    out.raw('}');
   }
 }
 }  // namespace
@@ -113,58 +208,58 @@ std::vector<ProcedureEntry> readProcedures(ES::CPlugIn& host, std::string_view a
   return out;
 }
 
-StateSnapshot readSnapshot(ES::CPlugIn& host, const std::string& apt, bool readOnly) {
-  checkUnlocked("host");
-  StateSnapshot snap;
-  snap.apt = apt;
-  snap.readOnly = readOnly;
-  snap.connection = tavrin_connection_type(&host);
-
-  HostRef myself;
-  if (tavrin_controller_myself(&host, &myself)) snap.me = text(tavrin_controller_callsign(&myself));
-
-  HostRef c;
-  for (bool valid = tavrin_controller_first(&host, &c); valid; valid = tavrin_controller_next(&host, &c, &c)) {
-    if (!tavrin_controller_is_controller(&c)) continue;
-    snap.controllers.push_back({text(tavrin_controller_callsign(&c)), formatFrequency(tavrin_controller_frequency(&c))});
-  }
-
-  snap.procs = readProcedures(host, apt);
-  tavrin_select_active_sectorfile(&host);
-  readRunways(host, apt, snap.runways);
-
-  // Reserved from the last walk's count, so the records are not moved as the vector grows.
-  static size_t lastCount = 0;  // EuroScope's thread only
-  snap.flights.reserve(lastCount);
-  HostRef fp;
-  for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp)) {
-    HostRef data;
-    tavrin_flight_data(&fp, &data);
-    // Copied at once: a host text may live only until the next call.
-    std::string origin = text(tavrin_data_text(&data, kDataOrigin));
-    std::string dest = text(tavrin_data_text(&data, kDataDestination));
-    if (!takesFlight(apt, origin, dest)) continue;
-    FlightRecord& f = snap.flights.emplace_back();
-    f.origin = std::move(origin);
-    f.dest = std::move(dest);
-    readFlight(fp, data, f);
-  }
-  lastCount = snap.flights.size();
-  return snap;
-}
-
 void buildSnapshot(ES::CPlugIn& host, BridgeServer& server, const std::string& apt, bool readOnly) {
-  StateSnapshot snap = readSnapshot(host, apt, readOnly);
+  // The stamp is taken only when the answer is stored, so a host that fails keeps it.
   int32_t stamp = 0;
-  std::deque<CommandResult> results;
+  size_t lastBytes = 0;
+  std::deque<CommandResult> results;  // only this thread changes them
   {
     std::lock_guard<BridgeLock> hold(server.lock);
-    stamp = ++server.lastStamp;
+    stamp = server.lastStamp + 1;
     results = server.results;
+    lastBytes = server.snapshotAnswer.text().size();
   }
-  // Written outside the lock, so the worker answers the previous snapshot meanwhile.
-  Answer answer = writeSnapshotAnswer(snap, stamp, results);
+  checkUnlocked("host");
+  // Room for the last document and a little more, so the buffer seldom grows.
+  JsonWriter out(lastBytes + lastBytes / 8 + 4096);
+  out.raw("{\"v\":1,\"stamp\":");
+  out.integer(stamp);
+  out.raw(",\"apt\":");
+  out.string(apt);
+  out.raw(",\"me\":");
+  HostRef myself;
+  out.string(tavrin_controller_myself(&host, &myself) ? tavrin_controller_callsign(&myself) : nullptr);
+  out.raw(",\"connection\":");
+  out.integer(tavrin_connection_type(&host));
+  out.raw(",\"readOnly\":");
+  out.boolean(readOnly);
+  out.raw(",\"flights\":[");
+  writeFlights(host, apt, out);
+  out.raw("],\"procs\":[");
+  bool first = true;
+  for (const ProcedureEntry& p : readProcedures(host, apt)) {
+    if (!first) out.raw(',');
+    first = false;
+    out.raw('[');
+    out.string(p.kind);
+    out.raw(',');
+    out.string(p.runway);
+    out.raw(',');
+    out.string(p.name);
+    out.raw(']');
+  }
+  out.raw("],\"runways\":[");
+  tavrin_select_active_sectorfile(&host);
+  writeRunways(host, apt, out);
+  out.raw("],\"controllers\":[");
+  writeControllers(host, out);
+  out.raw("],\"results\":[");
+  writeResults(results, out);
+  out.raw("]}");
+  Answer answer = std::move(out).answer();
+
   std::lock_guard<BridgeLock> hold(server.lock);
+  server.lastStamp = stamp;
   server.snapshotAnswer = std::move(answer);
   server.snapshotApt = apt;
 }

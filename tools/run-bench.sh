@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: native ones (Google Benchmark programs named *_bench in the host
-# build) and the board's (board/bench/*.bench.mjs in Chromium). docs/benchmarks.md keeps
+# build), the board's (board/bench/*.bench.mjs in Chromium) and the desktop window's under
+# Wine (desktop/bench/*.bench.mjs, skipped without `make win64`). docs/benchmarks.md keeps
 # the figures, the machine and these commands.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ for b in build/host/**/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_out="$out/$(basename "$b").json" --benchmark_out_format=json; ran=$((ran + 1))
 done
-for b in board/bench/*.bench.mjs; do
+for b in board/bench/*.bench.mjs desktop/bench/*.bench.mjs; do
   echo "== $(basename "$b")"
   node "$b" | tee "$out/$(basename "$b" .mjs).txt"; ran=$((ran + 1))
 done

@@ -4,17 +4,20 @@
 // reference: nginx (one worker process, on loopback, started here with its own
 // configuration under build/bench/nginx) serving the same body with the same headers.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "BenchWorld.h"
 #include "BridgeListener.h"
 #include "HttpClient.h"
 #include "Snapshot.h"
@@ -25,52 +28,67 @@ namespace {
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
 
-StateSnapshot busyAirport(int flights) {
-  StateSnapshot s;
-  s.apt = "CYWG";
-  s.me = "CYWG_TWR";
-  s.connection = 1;
-  for (int i = 0; i < flights; ++i) {
-    FlightRecord f;
-    f.cs = "ACA" + std::to_string(100 + i);
-    f.origin = i % 2 ? "CYWG" : "CYYZ";
-    f.dest = i % 2 ? "CYYC" : "CYWG";
-    f.rules = "I";
-    f.type = "B38M";
-    f.wtc = 'M';
-    f.route = "KARIS3 KARIS DCT YQT J538 SSM DCT YYZ";
-    f.remarks = "/V/ PBN/A1B1C1D1S1S2 DOF/261218 REG/CFABC";
-    f.squawk = "4702";
-    f.pos = true;
-    f.lat = 49.9 + i * 0.001;
-    f.lon = -97.2;
-    f.alt = 3000 + i;
-    f.gs = 250;
-    s.flights.push_back(f);
-  }
-  return s;
-}
-
+// The plug-in's listener in a process of its own, as nginx is: the two servers are placed
+// alike (see --server_cpus) and never share a process with the clients.
 struct Bridge {
-  BridgeServer server;
-  BridgeListener listener{server};
-  std::string request;
+  pid_t pid = -1;
+  int port = 0;
+  std::string request, problem;
   size_t answerBytes = 0;
-  Bridge() {
+
+  void start() {
+    int portPipe[2], lifePipe[2];
+    if (::pipe(portPipe) != 0 || ::pipe(lifePipe) != 0) {
+      problem = "no pipe";
+      return;
+    }
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(portPipe[0]);
+      ::close(lifePipe[1]);
+      serve(portPipe[1], lifePipe[0]);
+      ::_exit(0);
+    }
+    ::close(portPipe[1]);
+    ::close(lifePipe[0]);
+    lifeline = lifePipe[1];  // the child ends when this closes, with the benchmark
+    if (pid < 0 || ::read(portPipe[0], &port, sizeof port) != sizeof port || port <= 0) {
+      problem = "the bridge did not start";
+      return;
+    }
+    ::close(portPipe[0]);
+    request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Bridge-Token: " +
+              kToken + "\r\n\r\n";
+    answerBytes = testhttp::exchange(port, request).size();
+  }
+  ~Bridge() {
+    if (pid <= 0) return;
+    ::close(lifeline);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+
+ private:
+  static void serve(int portOut, int lifeIn) {
+    BridgeServer server;
     server.token = kToken;
     server.port = 0;
+    BridgeListener listener(server);
     std::string reason;
-    listener.start(reason);
-    Answer answer = writeSnapshotAnswer(busyAirport(300), 1, {});
+    if (!listener.start(reason)) return;
     {
-      std::lock_guard<BridgeLock> hold(server.lock);
-      server.snapshotAnswer = answer;
-      server.snapshotApt = "CYWG";
+      // The stored answer of a 300-flight airport, made the way EuroScope's thread makes it.
+      benchworld::World world(300);
+      buildSnapshot(*world.plugIn, server, "CYWG", false);
     }
-    request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
-              "\r\nX-Bridge-Token: " + kToken + "\r\n\r\n";
-    answerBytes = testhttp::exchange(server.port, request).size();
+    int port = server.port;
+    if (::write(portOut, &port, sizeof port) != sizeof port) return;
+    char byte;
+    while (::read(lifeIn, &byte, 1) > 0) {
+    }
+    listener.stop();
   }
+  int lifeline = -1;
 };
 
 Bridge& bridge() {
@@ -107,7 +125,7 @@ struct Nginx {
     dir = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().parent_path() /
           "bench" / "nginx";
     std::filesystem::create_directories(dir / "logs");
-    std::string answer(bridge().server.snapshotAnswer.text());
+    std::string answer = testhttp::exchange(bridge().port, bridge().request);
     std::ofstream(dir / "state.json", std::ios::binary) << answer.substr(answer.find("\r\n\r\n") + 4);
     port = freePort();
     const std::string d = dir.string();
@@ -170,7 +188,11 @@ void exchanges(benchmark::State& state, int port, const std::string& request, si
 
 void BM_StateOverLoopback(benchmark::State& state) {
   Bridge& b = bridge();
-  exchanges(state, b.server.port, b.request, b.answerBytes);
+  if (!b.problem.empty()) {
+    state.SkipWithError(b.problem.c_str());
+    return;
+  }
+  exchanges(state, b.port, b.request, b.answerBytes);
 }
 BENCHMARK(BM_StateOverLoopback)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
@@ -184,6 +206,42 @@ void BM_NginxSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_NginxSameBytes)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
+// "--server_cpus=2" or "--server_cpus=2,3" (CPU numbers): both servers run there and the
+// clients on the benchmark's other CPUs, so neither server competes with its clients.
+bool placeServers(int& argc, char** argv, cpu_set_t& clients, cpu_set_t& servers) {
+  const std::string flag = "--server_cpus=";
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.compare(0, flag.size(), flag) != 0) continue;
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);
+    --argc;
+    CPU_ZERO(&servers);
+    for (size_t at = flag.size(); at < arg.size();) {
+      size_t comma = arg.find(',', at);
+      CPU_SET(std::stoi(arg.substr(at, comma - at)), &servers);
+      at = comma == std::string::npos ? arg.size() : comma + 1;
+    }
+    sched_getaffinity(0, sizeof clients, &clients);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &servers)) CPU_CLR(cpu, &clients);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  cpu_set_t clients, servers;
+  bool placed = placeServers(argc, argv, clients, servers);
+  // Both servers start before any client thread, from a thread on the servers' CPUs.
+  if (placed) sched_setaffinity(0, sizeof servers, &servers);
+  bridge().start();
+  nginx();
+  if (placed) sched_setaffinity(0, sizeof clients, &clients);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <limits>
 
 #include "SimFixture.h"
 #include "Snapshot.h"
 
 using namespace tavrin;
 using datatest::flight;
+namespace sim = tavrin::sim;
 namespace ES = EuroScopePlugIn;
 
 namespace {
@@ -18,6 +20,155 @@ class Snapshot : public datatest::SimTest {
     return out;
   }
 };
+
+TEST_F(Snapshot, EmptyAirportIsTheFixedDocument) {
+  host.meValid = false;
+  host.connection = ES::CONNECTION_TYPE_NO;
+  server.lastStamp = 6;
+  buildSnapshot(*plugIn, server, "CYAV", false);
+  EXPECT_EQ(jsontest::bodyOf(server.snapshotAnswer),
+            "{\"v\":1,\"stamp\":7,\"apt\":\"CYAV\",\"me\":\"\",\"connection\":0,\"readOnly\":false,"
+            "\"flights\":[],\"procs\":[],\"runways\":[],\"controllers\":[],\"results\":[]}");
+}
+
+sim::Flight hostileFlight() {
+  sim::Flight f = flight("ACA123", "CYWG", "CYYZ");
+  f.planType = "I";
+  f.acType = "A320";
+  f.route = "KARIS3/36 KARIS DCT YQT";
+  f.remarks = "PBN/A1 \"quoted\" back\\slash\nnext line </script><b>caf\xe9";
+  f.etd = "1830";
+  f.wtc = 'M';
+  f.engine = 'J';
+  f.cap = '?';
+  f.tas = 450;
+  f.rfl = 35000;
+  f.cfl = -1;
+  f.finalAlt = 35000;
+  f.hdg = 270;
+  f.squawk = "2341";
+  f.ground = "ST-UP";
+  f.tracker = "CYWG_TWR";
+  f.clearance = true;
+  f.hasTarget = true;
+  f.lat = 49.9100001;
+  f.lon = -97.2399;
+  f.alt = 783;
+  f.gs = 12;
+  return f;
+}
+
+TEST_F(Snapshot, FullDocumentParsesWithEveryMemberInOrder) {
+  host.me.callsign = "CYWG_GND";
+  host.connection = ES::CONNECTION_TYPE_SWEATBOX;
+  sim::Controller twr;
+  twr.callsign = "CYWG_TWR";
+  twr.frequency = 118.3;
+  host.controllers = {twr};
+  sim::Airport wg;
+  wg.icao = "CYWG";
+  wg.runways.resize(1);
+  wg.runways[0].ends[0] = {"18", 0, 0, 180, false, true};
+  wg.runways[0].ends[1] = {"36", 0, 0, 360, true, false};
+  host.airports = {wg};
+  host.procedures = {{ES::SECTOR_ELEMENT_SID, "CYWG", "36", "KARIS3"}, {ES::SECTOR_ELEMENT_STAR, "CYWG", "18", "AMBIL5"}};
+  addFlight(hostileFlight());
+  host.deriveFromRoute(hostFlight("ACA123"));
+  sim::Flight blank = flight("WJA9", "CYWG", "CYXE");  // what the host gives without a target or values
+  blank.planType = "";
+  blank.wtc = '?';
+  blank.hasTarget = false;
+  addFlight(blank);
+  server.results = {{4, true, "ACA123", "squawk", ""}, {5, false, "WJA9", "route", "plugin is read-only"}};
+  server.lastStamp = 11;
+
+  buildSnapshot(*plugIn, server, "CYWG", true);
+  std::string doc = jsontest::bodyOf(server.snapshotAnswer);
+  EXPECT_EQ(doc.find('<'), std::string::npos);
+  EXPECT_EQ(doc.find('\n'), std::string::npos);
+
+  jsontest::Value v = jsontest::parse(doc);
+  EXPECT_EQ(v.keys(), (std::vector<std::string>{"v", "stamp", "apt", "me", "connection", "readOnly",
+                                                "flights", "procs", "runways", "controllers",
+                                                "results"}));
+  EXPECT_EQ(v["stamp"].numText, "12");
+  EXPECT_EQ(v["me"].str, "CYWG_GND");
+  EXPECT_EQ(v["connection"].numText, "6");
+  EXPECT_TRUE(v["readOnly"].b);
+
+  const std::vector<std::string> flightKeys = {
+      "cs",   "origin", "dest",   "rules",  "type",   "wtc",        "engine", "cap",
+      "route", "remarks", "etd",  "tas",    "rfl",    "cfl",        "final",  "hdg",
+      "sid",  "star",   "depRwy", "arrRwy", "squawk", "squawkLive", "ground", "tracker",
+      "clearance", "mine", "pos", "lat",    "lon",    "alt",        "gs"};
+  ASSERT_EQ(v["flights"].items.size(), 2u);
+  const jsontest::Value& f = v["flights"][0];
+  EXPECT_EQ(f.keys(), flightKeys);
+  EXPECT_EQ(f["remarks"].str, "PBN/A1 \"quoted\" back\\slash\nnext line </script><b>caf\xc3\xa9");
+  EXPECT_EQ(f["wtc"].str, "M");
+  EXPECT_EQ(f["engine"].str, "J");
+  EXPECT_EQ(f["cap"].str, "");
+  EXPECT_EQ(f["cfl"].numText, "-1");
+  EXPECT_EQ(f["lat"].numText, "49.910000");
+  EXPECT_EQ(f["lon"].numText, "-97.239900");
+  EXPECT_TRUE(f["clearance"].b);
+  EXPECT_TRUE(f["pos"].b);
+  EXPECT_EQ(f["gs"].numText, "12");
+
+  const jsontest::Value& empty = v["flights"][1];
+  EXPECT_EQ(empty.keys(), flightKeys);
+  EXPECT_EQ(empty["rules"].str, "");
+  EXPECT_EQ(empty["wtc"].str, "");
+  EXPECT_EQ(empty["squawkLive"].str, "");
+  EXPECT_FALSE(empty["pos"].b);
+  EXPECT_EQ(empty["lat"].numText, "0.000000");
+  EXPECT_EQ(empty["lon"].numText, "0.000000");
+  EXPECT_EQ(empty["alt"].numText, "0");
+
+  ASSERT_EQ(v["procs"].items.size(), 2u);
+  EXPECT_EQ(v["procs"][1][0].str, "STAR");
+  EXPECT_EQ(v["procs"][1][1].str, "18");
+  EXPECT_EQ(v["procs"][1][2].str, "AMBIL5");
+  EXPECT_EQ(v["runways"][1].keys(), (std::vector<std::string>{"name", "dep", "arr"}));
+  EXPECT_TRUE(v["runways"][1]["dep"].b);
+  EXPECT_FALSE(v["runways"][1]["arr"].b);
+  EXPECT_EQ(v["controllers"][0]["freq"].str, "118.300");
+  ASSERT_EQ(v["results"].items.size(), 2u);
+  EXPECT_EQ(v["results"][1].keys(), (std::vector<std::string>{"id", "ok", "cs", "field", "msg"}));
+  EXPECT_EQ(v["results"][0]["id"].numText, "4");
+  EXPECT_EQ(v["results"][1]["msg"].str, "plugin is read-only");
+}
+
+TEST_F(Snapshot, OddValues) {
+  struct Case {
+    char wtc;
+    double lat;
+    const char* wtcOut;
+    const char* latOut;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {'\0', nan, "", "0.000000"},      {' ', inf, "", "0.000000"},
+      {'?', -inf, "", "0.000000"},      {'H', 2e12, "H", "0.000000"},
+      {'"', -1e12, "\"", "-1000000000000.000000"}, {'<', -0.0000004, "<", "-0.000000"},
+      {'L', 1e-7, "L", "0.000000"},     {'J', 90.0, "J", "90.000000"},
+  };
+  for (const Case& c : cases) {
+    host.flights.clear();
+    sim::Flight f = flight("ACA1", "CYWG", "CYYZ");
+    f.wtc = c.wtc;
+    f.hasTarget = true;
+    f.lat = c.lat;
+    addFlight(f);
+    buildSnapshot(*plugIn, server, "CYWG", false);
+    std::string doc = jsontest::bodyOf(server.snapshotAnswer);
+    EXPECT_EQ(doc.find('<'), std::string::npos);
+    jsontest::Value v = jsontest::parse(doc);
+    EXPECT_EQ(v["flights"][0]["wtc"].str, c.wtcOut) << int(c.wtc);
+    EXPECT_EQ(v["flights"][0]["lat"].numText, c.latOut) << c.lat;
+  }
+}
 
 TEST_F(Snapshot, PendingUntilTheNextTimerCallThenStampedDocuments) {
   EXPECT_EQ(jsontest::bodyOf(server.answerState("apt=CYWG")), "{\"v\":1,\"pending\":true}");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "JsonReader.h"
+#include "JsonWriter.h"
 #include "Snapshot.h"
 
 using namespace tavrin;
@@ -30,143 +34,89 @@ TEST(JsonString, EscapesQuotesBackslashesControlHighBytesAndLessThan) {
   for (const Case& c : cases) EXPECT_EQ(jsonString(c.in), c.out) << c.in;
 }
 
-TEST(WriteSnapshot, EmptyAirportIsTheFixedDocument) {
-  StateSnapshot snap;
-  snap.apt = "CYAV";
-  EXPECT_EQ(writeSnapshot(snap, 7, {}),
-            "{\"v\":1,\"stamp\":7,\"apt\":\"CYAV\",\"me\":\"\",\"connection\":0,\"readOnly\":false,"
-            "\"flights\":[],\"procs\":[],\"runways\":[],\"controllers\":[],\"results\":[]}");
-}
-
-FlightRecord hostileFlight() {
-  FlightRecord f;
-  f.cs = "ACA123";
-  f.origin = "CYWG";
-  f.dest = "CYYZ";
-  f.rules = "I";
-  f.type = "A320";
-  f.route = "KARIS3/36 KARIS DCT YQT";
-  f.remarks = "PBN/A1 \"quoted\" back\\slash\nnext line </script><b>caf\xe9";
-  f.etd = "1830";
-  f.wtc = 'M';
-  f.engine = 'J';
-  f.cap = '?';
-  f.tas = 450;
-  f.rfl = 35000;
-  f.cfl = -1;
-  f.final = 35000;
-  f.hdg = 270;
-  f.sid = "KARIS3";
-  f.depRwy = "36";
-  f.squawk = "2341";
-  f.ground = "ST-UP";
-  f.tracker = "CYWG_TWR";
-  f.clearance = true;
-  f.mine = false;
-  f.pos = true;
-  f.lat = 49.9100001;
-  f.lon = -97.2399;
-  f.alt = 783;
-  f.gs = 12;
-  return f;
-}
-
-TEST(WriteSnapshot, FullDocumentParsesWithEveryMemberInOrder) {
-  StateSnapshot snap;
-  snap.apt = "CYWG";
-  snap.me = "CYWG_GND";
-  snap.connection = 6;
-  snap.readOnly = true;
-  snap.flights.push_back(hostileFlight());
-  snap.flights.push_back(FlightRecord{});  // start values only
-  snap.procs = {{"SID", "36", "KARIS3"}, {"STAR", "18", "AMBIL5"}};
-  snap.runways = {{"18", false, true}, {"36", true, false}};
-  snap.controllers = {{"CYWG_TWR", "118.300"}};
-  std::deque<CommandResult> results = {{4, true, "ACA123", "squawk", ""},
-                                       {5, false, "WJA9", "route", "plugin is read-only"}};
-  std::string doc = writeSnapshot(snap, 12, results);
-  EXPECT_EQ(doc.find('<'), std::string::npos);
-  EXPECT_EQ(doc.find('\n'), std::string::npos);
-
-  jsontest::Value v = jsontest::parse(doc);
-  EXPECT_EQ(v.keys(), (std::vector<std::string>{"v", "stamp", "apt", "me", "connection", "readOnly",
-                                                "flights", "procs", "runways", "controllers",
-                                                "results"}));
-  EXPECT_EQ(v["stamp"].numText, "12");
-  EXPECT_EQ(v["me"].str, "CYWG_GND");
-  EXPECT_EQ(v["connection"].numText, "6");
-  EXPECT_TRUE(v["readOnly"].b);
-
-  const std::vector<std::string> flightKeys = {
-      "cs",   "origin", "dest",   "rules",  "type",   "wtc",        "engine", "cap",
-      "route", "remarks", "etd",  "tas",    "rfl",    "cfl",        "final",  "hdg",
-      "sid",  "star",   "depRwy", "arrRwy", "squawk", "squawkLive", "ground", "tracker",
-      "clearance", "mine", "pos", "lat",    "lon",    "alt",        "gs"};
-  ASSERT_EQ(v["flights"].items.size(), 2u);
-  const jsontest::Value& f = v["flights"][0];
-  EXPECT_EQ(f.keys(), flightKeys);
-  EXPECT_EQ(f["remarks"].str, "PBN/A1 \"quoted\" back\\slash\nnext line </script><b>caf\xc3\xa9");
-  EXPECT_EQ(f["wtc"].str, "M");
-  EXPECT_EQ(f["engine"].str, "J");
-  EXPECT_EQ(f["cap"].str, "");
-  EXPECT_EQ(f["cfl"].numText, "-1");
-  EXPECT_EQ(f["lat"].numText, "49.910000");
-  EXPECT_EQ(f["lon"].numText, "-97.239900");
-  EXPECT_TRUE(f["clearance"].b);
-  EXPECT_TRUE(f["pos"].b);
-  EXPECT_EQ(f["gs"].numText, "12");
-
-  const jsontest::Value& blank = v["flights"][1];
-  EXPECT_EQ(blank.keys(), flightKeys);
-  EXPECT_EQ(blank["wtc"].str, "");
-  EXPECT_EQ(blank["squawkLive"].str, "");
-  EXPECT_FALSE(blank["pos"].b);
-  EXPECT_EQ(blank["lat"].numText, "0.000000");
-  EXPECT_EQ(blank["lon"].numText, "0.000000");
-  EXPECT_EQ(blank["alt"].numText, "0");
-
-  ASSERT_EQ(v["procs"].items.size(), 2u);
-  EXPECT_EQ(v["procs"][1][0].str, "STAR");
-  EXPECT_EQ(v["procs"][1][1].str, "18");
-  EXPECT_EQ(v["procs"][1][2].str, "AMBIL5");
-  EXPECT_EQ(v["runways"][1].keys(), (std::vector<std::string>{"name", "dep", "arr"}));
-  EXPECT_TRUE(v["runways"][1]["dep"].b);
-  EXPECT_FALSE(v["runways"][1]["arr"].b);
-  EXPECT_EQ(v["controllers"][0]["freq"].str, "118.300");
-  ASSERT_EQ(v["results"].items.size(), 2u);
-  EXPECT_EQ(v["results"][1].keys(), (std::vector<std::string>{"id", "ok", "cs", "field", "msg"}));
-  EXPECT_EQ(v["results"][0]["id"].numText, "4");
-  EXPECT_EQ(v["results"][1]["msg"].str, "plugin is read-only");
-}
-
-TEST(WriteSnapshot, OddValues) {
-  struct Case {
-    char wtc;
-    double lat;
-    const char* wtcOut;
-    const char* latOut;
-  };
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {
-      {'\0', nan, "", "0.000000"},      {' ', inf, "", "0.000000"},
-      {'?', -inf, "", "0.000000"},      {'H', 2e12, "H", "0.000000"},
-      {'"', -1e12, "\"", "-1000000000000.000000"}, {'<', -0.0000004, "<", "-0.000000"},
-      {'L', 1e-7, "L", "0.000000"},     {'J', 90.0, "J", "90.000000"},
-  };
-  for (const Case& c : cases) {
-    StateSnapshot snap;
-    snap.apt = "CYWG";
-    FlightRecord f;
-    f.wtc = c.wtc;
-    f.lat = c.lat;
-    snap.flights.push_back(f);
-    std::string doc = writeSnapshot(snap, 1, {});
-    EXPECT_EQ(doc.find('<'), std::string::npos);
-    jsontest::Value v = jsontest::parse(doc);
-    EXPECT_EQ(v["flights"][0]["wtc"].str, c.wtcOut) << int(c.wtc);
-    EXPECT_EQ(v["flights"][0]["lat"].numText, c.latOut) << c.lat;
+// The plain way of the string rule, byte by byte, to hold the writer's word-at-a-time scan to.
+std::string escapedOneByOne(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char b : text) {
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b >= 0x7F || b == '<') {
+      char esc[7];
+      std::snprintf(esc, sizeof esc, "\\u%04x", b);
+      out += esc;
+    } else {
+      out += static_cast<char>(b);
+    }
   }
+  return out + "\"";
+}
+
+TEST(JsonWriter, EveryByteAtEveryPlaceOfShortAndLongTexts) {
+  // Each byte value at each place of texts of 1 to 24 plain bytes, so it falls in every
+  // position of an eight-byte word and in the tail after the words.
+  for (size_t length = 1; length <= 24; ++length)
+    for (size_t place = 0; place < length; ++place)
+      for (int b = 0; b < 256; ++b) {
+        std::string text(length, 'k');
+        text[place] = static_cast<char>(b);
+        JsonWriter out(0);
+        out.string(text);
+        ASSERT_EQ(out.body(), escapedOneByOne(text)) << "length " << length << " place " << place << " byte " << b;
+      }
+  // A host text ends at its NUL, and null is the empty text.
+  JsonWriter out(0);
+  out.string("ab<\"c");
+  out.string(static_cast<const char*>(nullptr));
+  EXPECT_EQ(out.body(), "\"ab\\u003c\\\"c\"\"\"");
+}
+
+TEST(JsonWriter, CoordinatesAsTheGeneralConversionWritesThem) {
+  auto general = [](double v) {
+    if (!(v >= -1e12 && v <= 1e12)) v = 0;
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return std::string(buf, res.ptr);
+  };
+  std::vector<double> values = {0.0, -0.0, 1e-320, -1e-320, 5e-7, -5e-7, 4.9999999e-7, 1.5e-6, 2.5e-6, 0.0078125,
+                                -0.0078125, 0.5, 90.0, -180.0, 49.9097, -97.2399, 123.4567895, 8589934591.9999995,
+                                8589934592.0, 1e9, 1e12, -1e12, 2e12, std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  // Halves of a millionth and their neighbours, exact binary ties (m / 2^e) and random values.
+  for (int m = -3000; m < 3000; ++m) {
+    double half = (m + 0.5) / 1e6;
+    values.insert(values.end(), {half, std::nextafter(half, 1.0e300), std::nextafter(half, -1.0e300)});
+  }
+  for (int e = 1; e < 40; ++e)
+    for (int m = -300; m < 300; ++m) values.push_back(std::ldexp(m, -e));
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> degrees(-200, 200), wide(-1.1e12, 1.1e12);
+  for (int i = 0; i < 100000; ++i) values.insert(values.end(), {degrees(random), wide(random)});
+  for (double v : values) {
+    JsonWriter out(0);
+    out.coordinate(v);
+    ASSERT_EQ(out.body(), general(v)) << std::hexfloat << v;
+  }
+}
+
+TEST(JsonWriter, AnswerFramesTheBodyWrittenPastTheFirstRoom) {
+  JsonWriter out(4);  // far too small: the buffer grows and keeps what was written
+  out.raw("{\"n\":[");
+  for (int i = 0; i < 5000; ++i) {
+    if (i) out.raw(',');
+    out.integer(i - 2500);
+  }
+  out.raw("]}");
+  std::string body(out.body());
+  std::string whole(std::move(out).answer().text());
+  EXPECT_EQ(jsontest::statusOf(whole), 200);
+  EXPECT_EQ(jsontest::contentTypeOf(whole), "application/json");
+  EXPECT_EQ(jsontest::bodyOf(whole), body);
+  EXPECT_EQ(whole, makeResponse(200, "application/json", body));
+  jsontest::Value v = jsontest::parse(body);
+  ASSERT_EQ(v["n"].items.size(), 5000u);
+  EXPECT_EQ(v["n"][0].numText, "-2500");
+  EXPECT_EQ(v["n"][4999].numText, "2499");
 }
 
 std::string answer(BridgeServer& server, std::string_view query, int& status, std::string& type) {

@@ -2,7 +2,7 @@
 // answers, and the PDC typing a clearance asks for once EuroScope has the text.
 import { inDesktopApp, onDesktopMessage, pdcOutcome, pdcSend, postToDesktop } from './channel.js';
 import { hooks } from '../core/hooks.js';
-import { wireUpdate } from './update.js';
+import { checkUpdate, wireUpdate } from './update.js';
 
 // Filled by the live board: its goodbye with the switch-off flag, settled when done.
 const seams = {
@@ -39,6 +39,8 @@ export function wireDesktop({ say } = {}) {
   seams.say = say ?? null;
   window.ostrelExit = ostrelExit;
   hooks.desktopPdc = (code, callsign) => (inDesktopApp() ? typePdcInEuroScope(code, callsign) : Promise.resolve('none'));
+  // Outside the desktop window the check finds nothing to do.
+  hooks.updateCheck = () => { checkUpdate(hooks.pageFetch); };
   if (!inDesktopApp()) return;
   const update = wireUpdate();
   seams.updateAnswer ??= update.answer;

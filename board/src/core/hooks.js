@@ -146,8 +146,6 @@ const SEAMS = {
   startLater: ['menu', none],
   // Runs a job once the connection screen is passed (the live board's start, its rejoin).
   whenGatePassed: ['menu', job => job()],
-  // Asks the update service for a newer version (the live board refused this release).
-  updateCheck: ['menu', none],
 
   // VATSIM feed: make the next check due now; take a feed file in; the callsigns of the
   // controllers the last feed file lists, who is online while the board is not linked.
@@ -161,6 +159,8 @@ const SEAMS = {
   // Desktop window: have it type .pdc and Enter in EuroScope and say how it went (PDC code and
   // callsign); resolves 'none' outside the desktop window, else its answer.
   desktopPdc: ['app', () => Promise.resolve('none')],
+  // Asks the update service for a newer release now (the live board refused this one).
+  updateCheck: ['app', none],
 };
 
 for (const [name, [owner]] of Object.entries(SEAMS)) {

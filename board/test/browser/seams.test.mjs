@@ -4,9 +4,7 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../support/brows
 
 // Seams whose concerns are not on the board yet. When a concern lands, its names leave this
 // list; a name that appears here unasked is a seam that stopped being filled.
-const STILL_UNFILLED = [
-  'updateCheck',
-];
+const STILL_UNFILLED = [];
 
 let browser;
 before(async () => { browser = await launch(); await buildProbe(); });

@@ -1,0 +1,125 @@
+#include "JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tavrin {
+
+JsonWriter::JsonWriter(size_t expectedBytes)
+    : buffer(new char[kHeadRoom + expectedBytes]),  // uninitialised: every byte sent is written first
+      at(buffer.get() + kHeadRoom),
+      end(buffer.get() + kHeadRoom + expectedBytes) {}
+
+void JsonWriter::grow(size_t n) {
+  size_t used = static_cast<size_t>(at - buffer.get());
+  size_t capacity = static_cast<size_t>(end - buffer.get());
+  size_t wanted = capacity * 2 > used + n ? capacity * 2 : used + n;
+  std::unique_ptr<char[]> bigger(new char[wanted]);
+  std::memcpy(bigger.get(), buffer.get(), used);
+  buffer = std::move(bigger);
+  at = buffer.get() + used;
+  end = buffer.get() + wanted;
+}
+
+namespace {
+// "00" to "99".
+struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+// Exactly `count` (even) digits of n, the last at out[count - 1].
+void fixedDigits(char* out, uint32_t n, int count) {
+  for (int i = count - 2; i >= 0; i -= 2) {
+    std::memcpy(out + i, kPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+}
+}  // namespace
+
+void JsonWriter::integer(int64_t n) {
+  room(24);
+  at = std::to_chars(at, at + 24, n).ptr;
+}
+
+namespace {
+// |a| in millionths, rounded to the nearest with ties to even as the general conversion
+// rounds, from the double's exact binary value; false from 2^33 up (left to that conversion).
+bool toMillionths(double a, uint64_t& out) {
+  uint64_t bits;
+  std::memcpy(&bits, &a, 8);
+  int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  if (exponent == 0) {  // zero and the subnormals
+    out = 0;
+    return true;
+  }
+  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  int shift = 1075 - exponent;  // |a| = mantissa / 2^shift
+  if (shift <= 20) return false;
+  if (shift >= 74) {  // below a half millionth: the product is under 2^73
+    out = 0;
+    return true;
+  }
+  // mantissa * 10^6 (under 2^73) as hi:lo.
+  uint64_t low = (mantissa & 0xFFFFFFFFu) * 1000000u;
+  uint64_t high = (mantissa >> 32) * 1000000u;
+  uint64_t lo = (high << 32) + low;
+  uint64_t hi = (high >> 32) + (lo < low ? 1 : 0);
+  uint64_t whole, restHi, restLo, halfHi, halfLo;
+  if (shift < 64) {
+    whole = (hi << (64 - shift)) | (lo >> shift);
+    restHi = 0;
+    restLo = lo & ((uint64_t{1} << shift) - 1);
+    halfHi = 0;
+    halfLo = uint64_t{1} << (shift - 1);
+  } else {
+    whole = hi >> (shift - 64);
+    restHi = shift == 64 ? 0 : hi & ((uint64_t{1} << (shift - 64)) - 1);
+    restLo = lo;
+    halfHi = shift == 64 ? 0 : uint64_t{1} << (shift - 65);
+    halfLo = shift == 64 ? uint64_t{1} << 63 : 0;
+  }
+  bool above = restHi != halfHi ? restHi > halfHi : restLo > halfLo;
+  bool tie = restHi == halfHi && restLo == halfLo;
+  out = whole + ((above || (tie && (whole & 1))) ? 1 : 0);
+  return true;
+}
+}  // namespace
+
+void JsonWriter::coordinate(double v) {
+  if (!(v >= -1e12 && v <= 1e12)) v = 0;
+  room(48);
+  uint64_t millionths = 0;
+  if (toMillionths(v, millionths)) {
+    if (std::signbit(v)) *at++ = '-';
+    at = std::to_chars(at, at + 24, millionths / 1000000).ptr;
+    *at++ = '.';
+    fixedDigits(at, static_cast<uint32_t>(millionths % 1000000), 6);
+    at += 6;
+    return;
+  }
+  auto res = std::to_chars(at, at + 48, v, std::chars_format::fixed, 6);
+  if (res.ec != std::errc()) {
+    raw("0.000000");
+    return;
+  }
+  at = res.ptr;
+}
+
+Answer JsonWriter::answer() && {
+  // The head of a 200 JSON answer is about 260 bytes: it fits the room.
+  std::string head = responseHead(200, "application/json", body().size());
+  char* from = buffer.get() + kHeadRoom - head.size();
+  std::memcpy(from, head.data(), head.size());
+  std::string_view whole(from, static_cast<size_t>(at - from));
+  std::shared_ptr<const char[]> kept(buffer.release());
+  return Answer(std::move(kept), whole);
+}
+
+}  // namespace tavrin
