@@ -8,7 +8,7 @@ import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/
 import { cpus } from 'node:os';
 
 const SIZES = [50, 150, 400, 1000];
-const RUNS = 60;
+const RUNS = 120;
 
 await buildProbe();
 const browser = await launch();

@@ -6,7 +6,8 @@ import { hooks } from '../core/hooks.js';
 import { readKey, writeKey, LAYOUT_KEY, PDC_SIZE_KEY } from '../core/storage.js';
 import { BAYS, BAY_TIPS, bayTitle, bayShown, isRwyBay } from './bays.js';
 import { COLUMNS, planLayout } from './layout.js';
-import { stripHTML } from './strip.js';
+import { stripParts, stripInputs } from './strip.js';
+import { stripContent, takeTrust } from '../core/boardtext.js';
 import { bayMine, myPos, viewOnly, onlinePositions } from '../live/positions.js';
 
 // Drawn here (and the help sign in CSS) so that they show whatever fonts the computer has.
@@ -55,22 +56,63 @@ export function boardHTML() {
 
 const el = id => document.getElementById(id);
 
-// The drawn strips by id: their markup and node, so that a redraw touches only what changed.
+// The drawn strips by id: their content token (core/boardtext.js), markup and node, so that a
+// redraw neither remakes nor compares the markup of a strip whose content and inputs are as drawn.
 const drawn = new Map();
+// Markup is parsed in a template: inert, so nothing in it loads or runs before it is placed.
 const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+// stripInputs() as of the last redraw, and each bay's list of nodes as last put in.
+let inputs = [];
+const placed = new Map();
 
-function nodeFor(s) {
-  const html = stripHTML(s);
-  const had = drawn.get(s.id);
-  if (had && had.html === html) return had.node;
+function parse(html) {
   tpl.innerHTML = html;
-  const node = tpl.content.firstElementChild;
-  drawn.set(s.id, { html, node });
+  return tpl.content.firstChild;
+}
+
+// Brings the drawn strip `had` to the markup `parts` by replacing only what differs: the strip's
+// own attributes and the cells whose markup changed. false when the cells do not line up.
+function patch(had, parts) {
+  const { node } = had, cells = parts.cells, was = had.parts.cells;
+  if (cells.length !== was.length || node.childNodes.length !== was.length) return false;
+  if (parts.open !== had.parts.open) {
+    const fresh = parse(parts.open + '</div>');
+    for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
+    for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
+  }
+  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) node.childNodes[i].replaceWith(parse(cells[i]));
+  return true;
+}
+
+function nodeFor(s, sameInputs, trust) {
+  const content = stripContent(s, trust);
+  const had = drawn.get(s.id);
+  if (sameInputs && content && had && had.content === content) return had.node;
+  const parts = stripParts(s);
+  const html = parts.open + parts.cells.join('') + '</div>';
+  if (had && had.html === html) {
+    had.content = content;
+    return had.node;
+  }
+  if (had && patch(had, parts)) {
+    Object.assign(had, { content, html, parts, ver: had.ver + 1 });
+    return had.node;
+  }
+  const node = parse(html);
+  drawn.set(s.id, { content, html, parts, node, ver: 0 });
   return node;
+}
+
+// The drawn node of a strip id and how many times it was redrawn in place, or undefined.
+export function stripDrawn(id) {
+  return drawn.get(id);
 }
 
 // Puts exactly `nodes` into `list`, in order, moving only what is out of place.
 function fillList(list, nodes) {
+  const was = placed.get(list);
+  if (was && was.length === nodes.length && list.childElementCount === nodes.length && was.every((n, i) => n === nodes[i])) return;
+  placed.set(list, nodes);
   const want = new Set(nodes);
   for (const child of [...list.children]) if (!want.has(child)) child.remove();
   let at = list.firstElementChild;
@@ -80,23 +122,40 @@ function fillList(list, nodes) {
   }
 }
 
+// A bay's section, list, count and title, found once while the section stays in the page.
+const bayEls = new Map();
+function bayParts(bay) {
+  const had = bayEls.get(bay);
+  if (had?.sec.isConnected) return had;
+  const sec = el('bay-' + bay);
+  if (!sec) return null;
+  const parts = { sec, list: sec.querySelector('.list'), count: sec.querySelector('.count'), title: sec.querySelector('.title') };
+  bayEls.set(bay, parts);
+  return parts;
+}
+
+const sameList = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
 export function drawBays() {
+  const trust = takeTrust();
+  const now = stripInputs();
+  const sameInputs = sameList(now, inputs);
+  inputs = now;
   const by = Object.fromEntries(BAYS.map(b => [b, []]));
   const live = new Set();
   for (const s of state.strips) {
     if (!by[s.bay]) continue;
-    by[s.bay].push(nodeFor(s));
+    by[s.bay].push(nodeFor(s, sameInputs, trust));
     live.add(s.id);
   }
-  for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
+  if (live.size !== drawn.size) for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
   for (const bay of BAYS) {
-    const sec = el('bay-' + bay);
-    if (!sec) continue;
-    fillList(sec.querySelector('.list'), by[bay]);
+    const parts = bayParts(bay);
+    if (!parts) continue;
+    const { sec, list, count: c, title: t } = parts;
+    fillList(list, by[bay]);
     const count = String(by[bay].length);
-    const c = sec.querySelector('.count');
     if (c.textContent !== count) c.textContent = count;
-    const t = sec.querySelector('.title');
     const title = bayTitle(bay);
     if (t.textContent !== title) t.textContent = title;
     sec.classList.toggle('hidden', !bayShown(bay));

@@ -14,7 +14,7 @@ const SLOP = 8;
 let drag = null; // {id, el, x0, y0, offX, offY, width, ghost, pid}
 let swipe = null; // {list, pid, x0, y0, t0, top0, scrolling}
 let dragged = false;
-let hot = null; // {zone, line}
+let hot = null; // {zone}
 
 const far = (e, r) => Math.hypot(e.clientX - r.x0, e.clientY - r.y0) >= SLOP;
 
@@ -44,44 +44,56 @@ function zoneAt(x, y) {
   return hit?.closest('.bay:not(.gone):not(.hidden)') ?? null;
 }
 
-// dropSpot(zone, y, id): where the strip `id` lands in the bay element `zone` at height y.
-export function dropSpot(zone, y, id) {
-  const rows = [...zone.querySelectorAll('.list > .strip')].map(n => {
+function rowsOf(zone) {
+  return [...zone.querySelectorAll('.list > .strip')].map(n => {
     const r = n.getBoundingClientRect();
     return { id: n.dataset.id, top: r.top, bottom: r.bottom };
   });
-  return dropSpotOf(rows, y, id);
+}
+
+// dropSpot(zone, y, id): where the strip `id` lands in the bay element `zone` at height y.
+export function dropSpot(zone, y, id) {
+  return dropSpotOf(rowsOf(zone), y, id);
 }
 
 const spotIn = (zone, y) => dropSpot(zone, y, drag.id);
 
-function clearHot() {
-  if (!hot) return;
-  hot.zone.classList.remove('over');
-  hot.line?.remove();
-  hot = null;
+// Where the yellow line goes in `zone` for height y. Only reads the page's layout.
+function lineAt(zone, y) {
+  const rows = rowsOf(zone);
+  const spot = dropSpotOf(rows, y, drag.id);
+  const lr = zone.querySelector('.list').getBoundingClientRect();
+  const m = spot.mark ? rows.find(r => r.id === spot.mark) : null;
+  return { top: m ? (spot.after ? m.bottom : m.top - 4) : lr.bottom - 4, left: lr.left, width: lr.width };
 }
 
-function showHot(zone, y) {
+// The line stays in the page from bay to bay while a drag lasts: a new element would lay the page out anew.
+let line = null;
+
+function clearHot(keepLine = false) {
+  hot?.zone.classList.remove('over');
+  hot = null;
+  if (keepLine || !line) return;
+  line.remove();
+  line = null;
+}
+
+// Only writes: the line is placed by a transform, which moves it without a new layout.
+function showHot(zone, at) {
   if (hot?.zone !== zone) {
-    clearHot();
+    clearHot(!!zone);
     if (!zone) return;
-    hot = { zone, line: document.createElement('div') };
-    hot.line.className = 'dropline';
+    hot = { zone };
     zone.classList.add('over');
   }
-  const spot = spotIn(zone, y);
-  const list = zone.querySelector('.list');
-  const lr = list.getBoundingClientRect();
-  let top;
-  if (spot.mark) {
-    const m = list.querySelector(`.strip[data-id="${CSS.escape(spot.mark)}"]`).getBoundingClientRect();
-    top = spot.after ? m.bottom : m.top - 4;
-  } else top = lr.bottom - 4;
-  hot.line.style.top = `${Math.round(top)}px`;
-  hot.line.style.left = `${Math.round(lr.left)}px`;
-  hot.line.style.width = `${Math.round(lr.width)}px`;
-  if (!hot.line.isConnected) document.body.appendChild(hot.line);
+  if (!line) {
+    line = document.createElement('div');
+    line.className = 'dropline';
+  }
+  const move = `translate(${Math.round(at.left)}px, ${Math.round(at.top)}px)`, width = `${Math.round(at.width)}px`;
+  if (line.style.transform !== move) line.style.transform = move;
+  if (line.style.width !== width) line.style.width = width;
+  if (!line.isConnected) document.body.appendChild(line);
 }
 
 function startGhost(e) {
@@ -102,9 +114,12 @@ function startGhost(e) {
   moveGhost(e);
 }
 
+// Everything is read before anything moves, so that a pointer move lays the page out once.
 function moveGhost(e) {
+  const zone = zoneAt(e.clientX, e.clientY);
+  const at = zone ? lineAt(zone, e.clientY) : null;
   drag.ghost.style.transform = `translate(${e.clientX - drag.offX}px, ${e.clientY - drag.offY}px)`;
-  showHot(zoneAt(e.clientX, e.clientY), e.clientY);
+  showHot(zone, at);
 }
 
 function move(e) {

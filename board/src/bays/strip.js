@@ -2,9 +2,9 @@
 // goes through esc().
 import { esc } from '../core/util.js';
 import { hooks } from '../core/hooks.js';
-import { rwyList } from '../core/state.js';
+import { state, rwyList } from '../core/state.js';
 import { isRwyBay } from './bays.js';
-import { shortProc } from '../regional/names.js';
+import { shortProc, isNight } from '../regional/names.js';
 
 const HS_BAYS = ['cl', 'pdc', 'pst', 'gnd'];
 const NO_INTXN = ['', 'FULL', 'NIL', 'NONE', '-'];
@@ -95,11 +95,13 @@ function procCell(s) {
     sug ? 'Suggested: ' + hooks.procTitle(sug) : '');
 }
 
-export function stripHTML(s) {
+// A strip's markup in its parts: the opening tag and each cell's markup, so that a redraw can
+// replace only the cells that changed.
+export function stripParts(s) {
   const id = esc(s.id);
   if (s.kind === 'memo') {
-    return `<div class="strip memo" data-id="${id}"><span class="mtext">${esc(String(s.text).toUpperCase())}</span>`
-      + `<button class="mx" data-act="x" title="Remove">✕</button></div>`;
+    return { open: `<div class="strip memo" data-id="${id}">`, cells: [`<span class="mtext">${esc(String(s.text).toUpperCase())}</span>`,
+      '<button class="mx" data-act="x" title="Remove">✕</button>'] };
   }
   const d = s.d;
   const hs = hasHsCell(s);
@@ -110,17 +112,41 @@ export function stripHTML(s) {
     + (s.fl.new ? '<span title="New pilot">☺︎</span>' : '');
   const tags = stripTags(s).map(([t, c]) => `<span class="tag ${c}">${esc(t)}</span>`).join('');
   const pill = s.kind === 'dep' ? hooks.flowPill(s) ?? '' : '';
-  return `<div class="${cls.filter(Boolean).join(' ')}" data-id="${id}"${s.fl.ho ? ' title="Handed over: tap to take it"' : ''}>`
-    + cell('pre', 'flag', esc(prefixOf(d.cs)))
-    + cell('apt', 'ed', esc(s.kind === 'arr' ? d.dept : d.dest))
-    + cell('cs' + (s.fl.mark ? ' mark' : ''), 'ed',
-      `<b>${esc(d.cs)}</b><i>${esc(shortType(d.type))} ${esc(d.ssr)}</i>`)
-    + cell('flags', 'flag', flags)
-    + cell('info', 'ed', `<b>${esc(d.etd)}</b>${pill}<span class="wake"></span>${tags}`)
-    + procCell(s)
-    + rwyCell(s)
-    + cell('hdg', 'hdg', `<small>${esc(d.calt || 'HDG')}</small><b>${esc(d.hdg)}</b>`)
-    + (hs ? hsCell(s) : '')
-    + cell('next', 'next', '▶', 'Send to next bay')
-    + '</div>';
+  const cells = [
+    cell('pre', 'flag', esc(prefixOf(d.cs))),
+    cell('apt', 'ed', esc(s.kind === 'arr' ? d.dept : d.dest)),
+    cell('cs' + (s.fl.mark ? ' mark' : ''), 'ed', `<b>${esc(d.cs)}</b><i>${esc(shortType(d.type))} ${esc(d.ssr)}</i>`),
+    cell('flags', 'flag', flags),
+    cell('info', 'ed', `<b>${esc(d.etd)}</b>${pill}<span class="wake"></span>${tags}`),
+    procCell(s),
+    rwyCell(s),
+    cell('hdg', 'hdg', `<small>${esc(d.calt || 'HDG')}</small><b>${esc(d.hdg)}</b>`),
+  ];
+  if (hs) cells.push(hsCell(s));
+  cells.push(cell('next', 'next', '▶', 'Send to next bay'));
+  return { open: `<div class="${cls.filter(Boolean).join(' ')}" data-id="${id}"${s.fl.ho ? ' title="Handed over: tap to take it"' : ''}>`, cells };
+}
+
+export function stripHTML(s) {
+  const { open, cells } = stripParts(s);
+  return open + cells.join('') + '</div>';
+}
+
+// JSON text of an object, made once per object: the snapshots' procedure lists and imported
+// .ese procedures are replaced whole, never changed in place.
+const textOf = new WeakMap();
+function textOnce(v) {
+  if (v === null || typeof v !== 'object') return String(v);
+  let t = textOf.get(v);
+  if (t === undefined) textOf.set(v, t = JSON.stringify(v));
+  return t;
+}
+
+// What stripHTML reads beside the strip itself: the station settings (runways, flow airports),
+// the procedures a suggestion comes from, night or day, and the seams it asks. Equal lists
+// mean that an unchanged strip draws the same.
+export function stripInputs() {
+  const es = hooks.esLook();
+  return [JSON.stringify(state.cfg), es ? `${!!es.linked} ${es.apt} ${textOnce(es.procs)}` : '', textOnce(hooks.boardEse()),
+    isNight(), hooks.suggest, hooks.procTitle, hooks.holdShort, hooks.flowPill];
 }

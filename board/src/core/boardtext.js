@@ -64,18 +64,44 @@ function match(v, flat, at) {
   return flat[at] === END ? at + 1 : -1;
 }
 
-// Strip object -> { flat, text } as of the last time its text was made.
+// Strip object -> { flat, text } as of the last time its text was made. A new record is made
+// whenever the content changed, so a record also stands for one exact content of its strip.
 let texts = new WeakMap();
+// boardText() calls so far; the one whose checks a reader may take as they are (0: none).
+let pass = 0;
+let trusted = 0;
+
+function kept(s) {
+  const had = texts.get(s);
+  if (had && match(s, had.flat, 0) === had.flat.length) {
+    had.pass = pass;
+    return had;
+  }
+  const text = JSON.stringify(s) ?? 'null';
+  const flat = [];
+  if (!flatten(s, flat)) {
+    texts.delete(s);
+    return { flat: null, text };
+  }
+  const rec = { flat, text, pass };
+  texts.set(s, rec);
+  return rec;
+}
 
 function stripText(s) {
   if (s === null || typeof s !== 'object') return JSON.stringify(s) ?? 'null';
-  const had = texts.get(s);
-  if (had && match(s, had.flat, 0) === had.flat.length) return had.text;
-  const text = JSON.stringify(s) ?? 'null';
-  const flat = [];
-  if (flatten(s, flat)) texts.set(s, { flat, text });
-  else texts.delete(s);
-  return text;
+  return kept(s).text;
+}
+
+// A token of the strip's content now: the same object while the content stays exactly the same,
+// another one once anything in it changed; null for a strip that cannot be kept (not plain data).
+// `trust`: a pass from takeTrust(), whose checks are taken as they are.
+export function stripContent(s, trust = 0) {
+  if (s === null || typeof s !== 'object') return null;
+  const had = trust ? texts.get(s) : undefined;
+  if (had && had.pass === trust) return had;
+  const rec = kept(s);
+  return rec.flat ? rec : null;
 }
 
 // Built by concatenation, not join: the pieces stay a rope until storage copies the text once.
@@ -85,8 +111,23 @@ function stripsText(strips) {
   return out + ']';
 }
 
+// What the last boardText() checked may be taken as it is by the redraw that follows the save in
+// the same task: offered by the save, taken once, and gone when the task ends.
+export function trustLastCheck() {
+  const offered = (trusted = pass);
+  queueMicrotask(() => {
+    if (trusted === offered) trusted = 0;
+  });
+}
+export function takeTrust() {
+  const t = trusted;
+  trusted = 0;
+  return t;
+}
+
 // Exactly JSON.stringify(board), with the strips' texts reused where nothing changed.
 export function boardText(board) {
+  pass += 1;
   if (!Array.isArray(board?.strips) || !plainObject(board) || typeof board.toJSON === 'function') return JSON.stringify(board);
   let out = '';
   for (const k of Object.keys(board)) {

@@ -7,7 +7,7 @@ import {
   voiceTag,
 } from './record.js';
 import { uid } from './util.js';
-import { boardText } from './boardtext.js';
+import { boardText, trustLastCheck } from './boardtext.js';
 
 export const state = defaults();
 // The board in use: "ops" or "training", and its storage key.
@@ -76,6 +76,8 @@ export function core() {
   return JSON.stringify({ cfg: state.cfg, strips: state.strips, closed: state.closed, gone: state.gone });
 }
 
+// Saves the whole board. Strips are changed, then saved, then drawn: the redraw that follows in
+// the same task takes the strips as this save checked them (core/boardtext.js).
 export function save() {
   let text;
   try {
@@ -83,6 +85,7 @@ export function save() {
   } catch {
     text = null;
   }
+  trustLastCheck();
   if (text === null || !writeKey(board.key, text)) {
     status('This browser would not save the board.', true);
     return false;

@@ -8,6 +8,7 @@ import { bayMine, viewOnly, observerSays } from '../live/positions.js';
 import { clock, wakeText } from './wake.js';
 import { rwyTrafficText } from './runway.js';
 import { marksAt } from './marks.js';
+import { stripDrawn } from '../bays/board.js';
 
 const setText = (el, t) => { if (el && el.textContent !== t) el.textContent = t; };
 const setTitle = (el, t) => {
@@ -15,10 +16,8 @@ const setTitle = (el, t) => {
   if (t) { if (el.title !== t) el.title = t; } else if (el.hasAttribute('title')) el.removeAttribute('title');
 };
 
-function paintStrip(node, s, mark) {
-  const info = node.querySelector('.c.info');
-  const time = info?.querySelector('b');
-  const tag = info?.querySelector('.wake');
+// What a strip shows for its mark: the strip's colour, the info cell's time, tag and tooltip.
+function looksOf(s, mark) {
   let cls = '', timeText = s.d.etd, tagText = '', tagCls = '', tip = '', amber = false;
   if (mark?.traffic) {
     cls = 'whold';
@@ -37,6 +36,22 @@ function paintStrip(node, s, mark) {
   } else if (mark?.nocat) {
     tagText = 'CAT?';
   }
+  return { cls, timeText, tagText, tagCls, tip, amber };
+}
+
+// Node -> the looks last painted on it: a node is touched only when its looks change or it was
+// redrawn (`ver`), and a node drawn anew has none yet.
+const painted = new WeakMap();
+
+function paintStrip(node, s, mark, ver = 0) {
+  const look = looksOf(s, mark);
+  const key = `${ver}|${look.cls}|${look.timeText}|${look.tagText}|${look.tagCls}|${look.amber}|${look.tip}`;
+  if (painted.get(node) === key) return;
+  painted.set(node, key);
+  const { cls, timeText, tagText, tagCls, tip, amber } = look;
+  const info = node.querySelector('.c.info');
+  const time = info?.querySelector('b');
+  const tag = info?.querySelector('.wake');
   node.classList.toggle('whold', cls === 'whold');
   info?.classList.toggle('wx', amber);
   setText(time, timeText);
@@ -94,13 +109,18 @@ export function wakeClear(id) {
   if (s) commit(() => { s.d.toff = ''; });
 }
 
+// Ids of the strips painted with a mark last time: the only unmarked strips that may need a paint,
+// since a strip drawn or redrawn without a mark already shows none.
+let marked = new Set();
+
 export function wakePaint(now = Date.now()) {
   if (typeof document === 'undefined') return;
   const { marks, list } = marksAt(now);
-  const byId = new Map(state.strips.map(s => [s.id, s]));
-  for (const node of document.querySelectorAll('#board .strip[data-id]')) {
-    const s = byId.get(node.dataset.id);
-    if (s && s.kind !== 'memo') paintStrip(node, s, marks.get(s.id));
+  for (const s of state.strips) {
+    if (s.kind === 'memo' || !(marks.has(s.id) || marked.has(s.id))) continue;
+    const at = stripDrawn(s.id);
+    if (at?.node.isConnected) paintStrip(at.node, s, marks.get(s.id), at.ver);
   }
+  marked = new Set(marks.keys());
   paintList(list);
 }
