@@ -146,3 +146,23 @@ test('a held departure keeps its wake look through a change of its strip and los
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// Night and day in Winnipeg (2300-0700 local) change a jet's suggested SID off runway 36 with no
+// strip touched: the next redraw, whatever brings it, draws the strip anew.
+const HOURS = [
+  ['night falls', '2026-07-02T04:30:00Z', 'STONY'],
+  ['day breaks', '2026-07-02T13:30:00Z', 'KARIS'],
+];
+
+test('the time of day redraws the strips whose suggestion it changes', async () => {
+  const { context, page, errors } = await board();
+  await page.evaluate(() => window.__probe.commit(() => { window.__probe.state.strips[0].d.rwy = '36'; }));
+  for (const [what, at, sid] of HOURS) {
+    await page.clock.setFixedTime(new Date(at));
+    await page.evaluate(() => window.__probe.render());
+    assert.match(await page.textContent('#bay-cl .strip:has(.cs b:text-is("RDW0")) .proc em'), new RegExp('^' + sid), what);
+    assert.deepEqual(await stale(page), [], what);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
