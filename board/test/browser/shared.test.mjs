@@ -305,3 +305,42 @@ test('joining a room others have up clears the strips only this board has; share
   assert.deepEqual([...a.errors, ...c.errors], []);
   for (const x of [a, c]) await x.context.close();
 });
+
+// The drawn strips of a board that differ from their markup now.
+const staleOn = page => page.evaluate(() => {
+  const p = window.__probe;
+  const tpl = document.createElement('template');
+  return p.state.strips.filter(s => {
+    const node = document.querySelector(`#bay-${s.bay} .list .strip[data-id="${s.id}"]`);
+    tpl.innerHTML = p.stripHTML(s);
+    return !node || !node.isEqualNode(tpl.content.firstElementChild);
+  }).map(s => s.d.cs || s.text);
+});
+
+// Changes on one board, and when the other has taken each in: [what, change on A, test on B].
+const ARRIVING = [
+  ['moved, flagged and given a SID', "s.bay = 'gnd'; s.d.sid = 'VOGIG2'; s.fl.cl = true; s.fl.ice = true;",
+    () => window.__probe.state.strips.find(s => s.d.cs === 'RDR1')?.fl.ice === true],
+  ['a hold-short point and a PDC code', "s.d.hs = 'A'; s.d.pdc = 'K7';",
+    () => window.__probe.state.strips.find(s => s.d.cs === 'RDR1')?.d.pdc === 'K7'],
+  ['dropped while another is made', "p.state.strips.splice(p.state.strips.indexOf(s), 1); p.state.closed.unshift(s);"
+    + " const n = p.blankStrip('dep', 'cl'); n.fp = { callsign: 'RDR2', dep: 'CYWG', dest: 'CYYZ', type: 'A320' };"
+    + " n.d.cs = 'RDR2'; p.state.strips.push(n);",
+  () => window.__probe.state.strips.some(s => s.d.cs === 'RDR2') && !window.__probe.state.strips.some(s => s.d.cs === 'RDR1')],
+  ['the other one moved on', "const n = p.state.strips.find(x => x.d.cs === 'RDR2'); n.bay = 'pdc'; n.d.rwy = '36';",
+    () => window.__probe.state.strips.find(s => s.d.cs === 'RDR2')?.bay === 'pdc'],
+];
+
+test('what arrives from another board is drawn exactly as its markup', async () => {
+  const [a, b] = [await board(), await board()];
+  await addFlight(a.page, 'RDR1');
+  await until(b.page, () => window.__probe.state.strips.some(s => s.d.cs === 'RDR1'));
+  assert.deepEqual(await staleOn(b.page), []);
+  for (const [what, fn, arrived] of ARRIVING) {
+    await change(a.page, 'RDR1', `s = s ?? p.state.strips[0]; ${fn}`);
+    await until(b.page, arrived);
+    assert.deepEqual(await staleOn(b.page), [], what);
+  }
+  assert.deepEqual([...a.errors, ...b.errors], []);
+  for (const x of [a, b]) await x.context.close();
+});
