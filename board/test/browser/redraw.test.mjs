@@ -166,3 +166,27 @@ test('the time of day redraws the strips whose suggestion it changes', async () 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a strip dragged to another bay and one edited in the flight editor are drawn as their markup', async () => {
+  const { context, page, errors } = await board();
+  const strip = cs => `.strip:has(.cs b:text-is("${cs}"))`;
+  // RDW0 from GEN-CL to the foot of GROUND with the mouse, in steps as a hand moves.
+  const from = await page.locator(strip('RDW0')).boundingBox();
+  const to = await page.locator('#bay-gnd .list').boundingBox();
+  await page.mouse.move(from.x + 20, from.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(to.x + 100, to.y + to.height - 5, { steps: 8 });
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => window.__probe.state.strips.find(s => s.d.cs === 'RDW0').bay), 'gnd');
+  assert.deepEqual(await stale(page), [], 'after the drag');
+  assert.equal(await page.$('.strip.lifted'), null, 'nothing left lifted');
+  // RDW1 edited: the altitude and a flag, saved with ←.
+  await page.click(`${strip('RDW1')} .cs`);
+  await page.fill('#editor [data-f="alt"]', '370');
+  await page.click('#editor [data-flag="fr"]');
+  await page.click('#editor [data-ed="save"]');
+  assert.equal(await page.textContent(`${strip('RDW1')} .info .tag`), 'FR');
+  assert.deepEqual(await stale(page), [], 'after the editor');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
