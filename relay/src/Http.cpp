@@ -209,7 +209,8 @@ bool HttpParser::parseHead() {
   over_ = size > limits_.maxBody;
   left_ = size;
   auto expect = req_.header("expect");
-  continue_ = expect && lowered(*expect) == "100-continue" && (chunked_ || size > 0);
+  // HTTP/1.0 knows no 1xx answers: its client would take the go-ahead for the answer.
+  continue_ = req_.minor >= 1 && expect && lowered(*expect) == "100-continue" && (chunked_ || size > 0);
   if (!over_ && !chunked_) req_.body.reserve(size);
   return true;
 }

@@ -415,8 +415,11 @@ void Server::sweep(Clock::time_point now) {
     it->second->shed = true;
     resume(*it->second, now);
   }
+  // A whole request waiting for a slot is the shedding's to answer, not the idle time's.
   for (auto &[_, c] : conns_)
-    if (!c->dead && c->phase != Conn::Saving && c->deadline < now) close(*c);
+    if (!c->dead && c->phase != Conn::Saving && c->deadline < now &&
+        (c->slot || c->shed || c->parser.state() != HttpParser::State::Done))
+      close(*c);
 }
 
 std::optional<Server::Response> Server::route(Conn &c, const HttpRequest &req) {

@@ -196,3 +196,22 @@ test('a connection waiting for its turn is read only a little ahead, however muc
   await a.sync();
   await relay.stop();
 });
+
+test('a whole request waiting for its turn past the idle time is still answered 429', async () => {
+  // The shedding time is longer than the idle time here.
+  const relay = await start(fresh({ ...loose, RELAY_THREADS: 2, RELAY_SHED_MS: 6500 }));
+  // Two connections hold both slots, each sending a byte of a head now and then.
+  const holders = await Promise.all([0, 1].map(() => open(relay.url)));
+  const head = 'POST /sync HTTP/1.1\r\nX: ';
+  let i = 0;
+  const drip = setInterval(() => { for (const h of holders) h.write(head[i] ?? 'a'); i++; }, 1000);
+  const s = await open(relay.url);
+  const got = collect(s, t => answers(t).length === 1);
+  s.write(raw(JSON.stringify(base)));
+  const text = await got;
+  clearInterval(drip);
+  assert.deepEqual(statuses(text), [429], JSON.stringify(text));
+  assert.match(answers(text)[0].body, /busy/);
+  for (const h of [...holders, s]) h.destroy();
+  await relay.stop();
+});

@@ -133,6 +133,8 @@ TEST(RelayHttp, HeadersKeepAliveAndTheGoAhead) {
       {"POST /sync HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 4\r\n\r\n", true, true, false},
       {"POST /sync HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 101\r\n\r\n", true, true, true},
       {"POST /sync HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 0\r\n\r\n", true, false, false},
+      // HTTP/1.0 has no 1xx answers: a client of it would take the 100 for the answer.
+      {"POST /sync HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n", false, false, false},
   };
   for (const auto &c : cases) {
     HttpParser p(limits);
