@@ -260,6 +260,10 @@ size_t HttpParser::feedChunked(const char *data, size_t n) {
     return fail(400, "a malformed chunk"), k;
   }
   if (!nl) return k;
+  // Framing counts as body, or tiny chunks with long extensions would never end; counted
+  // once the line is whole, so that the outcome does not hang on how the bytes arrived.
+  if (chunk_ != Chunk::Trailer && (seen_ += line_.size() + 1) > limits_.drainLimit)
+    return fail(413, "request body larger than " + std::to_string(limits_.maxBody) + " bytes"), k;
   // Only CRLF ends a line, and no other control character is in one, as in the head.
   if (line_.empty() || line_.back() != '\r' ||
       std::any_of(line_.begin(), line_.end() - 1, [](char c) { return (static_cast<unsigned char>(c) < 32 && c != '\t') || c == 127; }))

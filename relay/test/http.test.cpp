@@ -80,6 +80,13 @@ TEST(RelayHttp, RequestsReadWholeOrByteByByteAlike) {
       {kPost + "Transfer-Encoding: chunked\r\n\r\n 5\r\nhello\r\n0\r\n\r\n", F, 400, "", false},
       {kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nT: 1\n\r\n", F, 400, "", false},
       {kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\n", F, 400, "", false},
+      // Chunk framing counts toward the drain limit: long extensions on tiny chunks end it too.
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n" + [] {
+         std::string t;
+         for (int i = 0; i < 3; ++i) t += "1;" + std::string(40, 'x') + "\r\nz\r\n";
+         return t;
+       }() + "0\r\n\r\n",
+       F, 413, "", false},
       // Trailers count against the head's limit, however many lines they come in.
       {kPost + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + [] {
          std::string t;
