@@ -215,3 +215,22 @@ test('a whole request waiting for its turn past the idle time is still answered 
   for (const h of [...holders, s]) h.destroy();
   await relay.stop();
 });
+
+test('an accept that fails for want of memory with no connection open does not stop the relay taking them', async () => {
+  const { execFileSync } = await import('node:child_process');
+  const { mkdtempSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const { join } = await import('node:path');
+  const lib = join(mkdtempSync(join(tmpdir(), 'tavrin-accept-')), 'accept-fails.so');
+  execFileSync('cc', ['-shared', '-fPIC', '-o', lib, new URL('./accept-fails.c', import.meta.url).pathname, '-ldl']);
+  const relay = await start(fresh(loose), { LD_PRELOAD: lib });
+  const s = await open(relay.url);
+  const got = collect(s, t => answers(t).length === 1);
+  s.write(raw(JSON.stringify(base)));
+  const timer = setTimeout(() => s.destroy(), 4000);
+  const text = await got;
+  clearTimeout(timer);
+  assert.deepEqual(statuses(text), [200]);
+  s.destroy();
+  await relay.stop();
+});
