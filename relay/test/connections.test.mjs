@@ -223,7 +223,8 @@ test('an accept that fails for want of memory with no connection open does not s
   const { join } = await import('node:path');
   const lib = join(mkdtempSync(join(tmpdir(), 'tavrin-accept-')), 'accept-fails.so');
   execFileSync('cc', ['-shared', '-fPIC', '-o', lib, new URL('./accept-fails.c', import.meta.url).pathname, '-ldl']);
-  const relay = await start(fresh(loose), { LD_PRELOAD: lib });
+  // A sanitizer build wants its runtime first; the shim only wraps one call.
+  const relay = await start(fresh(loose), { LD_PRELOAD: lib, ASAN_OPTIONS: 'verify_asan_link_order=0' });
   const s = await open(relay.url);
   const got = collect(s, t => answers(t).length === 1);
   s.write(raw(JSON.stringify(base)));
