@@ -2,7 +2,11 @@
 // reading their answers. One board's connection never holds up another's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
 import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { KEY, board, fresh, op, start } from './fixture.mjs';
 
 const base = { room: 'CYWG', client: 'aaaa1111', who: 'CYWG_TWR', ver: '2.5.3', epoch: '', since: 0 };
@@ -217,10 +221,6 @@ test('a whole request waiting for its turn past the idle time is still answered 
 });
 
 test('an accept that fails for want of memory with no connection open does not stop the relay taking them', async () => {
-  const { execFileSync } = await import('node:child_process');
-  const { mkdtempSync } = await import('node:fs');
-  const { tmpdir } = await import('node:os');
-  const { join } = await import('node:path');
   const lib = join(mkdtempSync(join(tmpdir(), 'tavrin-accept-')), 'accept-fails.so');
   execFileSync('cc', ['-shared', '-fPIC', '-o', lib, new URL('./accept-fails.c', import.meta.url).pathname, '-ldl']);
   // A sanitizer build wants its runtime first; the shim only wraps one call.
