@@ -7,7 +7,8 @@ namespace relay {
 namespace {
 
 bool isToken(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'*+-.^_`|~", c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c));
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -80,6 +81,7 @@ void HttpParser::reset() {
   line_.clear();
   chunked_ = continue_ = over_ = false;
   left_ = seen_ = 0;
+  trailer_ = 0;
   chunk_ = Chunk::Size;
   status_ = 0;
   reason_.clear();
@@ -207,7 +209,8 @@ bool HttpParser::parseHead() {
   over_ = size > limits_.maxBody;
   left_ = size;
   auto expect = req_.header("expect");
-  continue_ = expect && lowered(*expect) == "100-continue" && (chunked_ || size > 0);
+  // HTTP/1.0 knows no 1xx answers: its client would take the go-ahead for the answer.
+  continue_ = req_.minor >= 1 && expect && lowered(*expect) == "100-continue" && (chunked_ || size > 0);
   if (!over_ && !chunked_) req_.body.reserve(size);
   return true;
 }
@@ -249,17 +252,30 @@ size_t HttpParser::feedChunked(const char *data, size_t n) {
   auto nl = static_cast<const char *>(std::memchr(data, '\n', n));
   size_t k = nl ? static_cast<size_t>(nl - data) + 1 : n;
   line_.append(data, nl ? k - 1 : k);
-  if (line_.size() > (chunk_ == Chunk::Trailer ? limits_.maxHead : 1024)) {
-    fail(400, "a malformed chunk");
-    return k;
+  if (chunk_ == Chunk::Trailer) {
+    // All trailer lines together are held to the head's limit.
+    trailer_ += k;
+    if (trailer_ > limits_.maxHead) return fail(431, "the request's trailers are too large"), k;
+  } else if (line_.size() > 1024) {
+    return fail(400, "a malformed chunk"), k;
   }
   if (!nl) return k;
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  // Framing counts as body, or tiny chunks with long extensions would never end; counted
+  // once the line is whole, so that the outcome does not hang on how the bytes arrived.
+  if (chunk_ != Chunk::Trailer && (seen_ += line_.size() + 1) > limits_.drainLimit)
+    return fail(413, "request body larger than " + std::to_string(limits_.maxBody) + " bytes"), k;
+  // Only CRLF ends a line, and no other control character is in one, as in the head.
+  if (line_.empty() || line_.back() != '\r' ||
+      std::any_of(line_.begin(), line_.end() - 1, [](char c) { return (static_cast<unsigned char>(c) < 32 && c != '\t') || c == 127; }))
+    return fail(400, "a malformed chunk"), k;
+  line_.pop_back();
   std::string line;
   line.swap(line_);
   switch (chunk_) {
     case Chunk::Size: {
+      // Blanks may stand before an extension, not before the size.
       auto hex = trim(std::string_view(line).substr(0, line.find(';')));
+      if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) hex = {};
       uint64_t size = 0;
       if (hex.empty() || hex.size() > 15) {
         fail(400, "a malformed chunk size");

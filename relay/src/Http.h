@@ -67,6 +67,7 @@ class HttpParser {
   std::string head_, line_;
   bool chunked_ = false, continue_ = false, over_ = false;
   uint64_t left_ = 0, seen_ = 0;
+  size_t trailer_ = 0;  // bytes of trailer lines so far
   Chunk chunk_ = Chunk::Size;
   int status_ = 0;
   std::string reason_;

@@ -177,8 +177,9 @@ void Server::serve() {
     if (now - swept_ >= kTick) sweep(now);
     for (auto id : dead_) conns_.erase(id);
     dead_.clear();
-    // Out of descriptors earlier: take connections again once some have ended.
-    if (!accepting_ && conns_.size() < pausedAt_) {
+    // Out of descriptors earlier: take connections again once some have ended, or after a
+    // while (memory short, or none open that could end).
+    if (!accepting_ && (conns_.size() < pausedAt_ || now - pausedSince_ >= std::chrono::seconds(1))) {
       epoll_event again{};
       again.events = EPOLLIN;
       again.data.u64 = kListener;
@@ -198,6 +199,7 @@ void Server::accept(Clock::time_point now) {
         epoll_ctl(epoll_, EPOLL_CTL_DEL, listen_, nullptr);
         accepting_ = false;
         pausedAt_ = conns_.size();
+        pausedSince_ = now;
       }
       return;
     }
@@ -415,8 +417,11 @@ void Server::sweep(Clock::time_point now) {
     it->second->shed = true;
     resume(*it->second, now);
   }
+  // A whole request waiting for a slot is the shedding's to answer, not the idle time's.
   for (auto &[_, c] : conns_)
-    if (!c->dead && c->phase != Conn::Saving && c->deadline < now) close(*c);
+    if (!c->dead && c->phase != Conn::Saving && c->deadline < now &&
+        (c->slot || c->shed || c->parser.state() != HttpParser::State::Done))
+      close(*c);
 }
 
 std::optional<Server::Response> Server::route(Conn &c, const HttpRequest &req) {

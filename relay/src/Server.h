@@ -86,6 +86,7 @@ class Server {
   int listen_ = -1, epoll_ = -1, wake_ = -1;
   bool accepting_ = true;
   size_t pausedAt_ = 0;  // connections open when the descriptors ran out
+  Clock::time_point pausedSince_{};  // when they did
   uint64_t nextId_ = 1;
   std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns_;
   std::vector<uint64_t> dead_;   // closed this turn of the loop, freed at its end

@@ -2,7 +2,11 @@
 // reading their answers. One board's connection never holds up another's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
 import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { KEY, board, fresh, op, start } from './fixture.mjs';
 
 const base = { room: 'CYWG', client: 'aaaa1111', who: 'CYWG_TWR', ver: '2.5.3', epoch: '', since: 0 };
@@ -194,5 +198,40 @@ test('a connection waiting for its turn is read only a little ahead, however muc
   for (const s of [...stalls, flood]) s.destroy();
   const a = board(relay.url, 'CYWG', 'aaaa1111', 'CYWG_TWR');
   await a.sync();
+  await relay.stop();
+});
+
+test('a whole request waiting for its turn past the idle time is still answered 429', async () => {
+  // The shedding time is longer than the idle time here.
+  const relay = await start(fresh({ ...loose, RELAY_THREADS: 2, RELAY_SHED_MS: 6500 }));
+  // Two connections hold both slots, each sending a byte of a head now and then.
+  const holders = await Promise.all([0, 1].map(() => open(relay.url)));
+  const head = 'POST /sync HTTP/1.1\r\nX: ';
+  let i = 0;
+  const drip = setInterval(() => { for (const h of holders) h.write(head[i] ?? 'a'); i++; }, 1000);
+  const s = await open(relay.url);
+  const got = collect(s, t => answers(t).length === 1);
+  s.write(raw(JSON.stringify(base)));
+  const text = await got;
+  clearInterval(drip);
+  assert.deepEqual(statuses(text), [429], JSON.stringify(text));
+  assert.match(answers(text)[0].body, /busy/);
+  for (const h of [...holders, s]) h.destroy();
+  await relay.stop();
+});
+
+test('an accept that fails for want of memory with no connection open does not stop the relay taking them', async () => {
+  const lib = join(mkdtempSync(join(tmpdir(), 'tavrin-accept-')), 'accept-fails.so');
+  execFileSync('cc', ['-shared', '-fPIC', '-o', lib, new URL('./accept-fails.c', import.meta.url).pathname, '-ldl']);
+  // A sanitizer build wants its runtime first; the shim only wraps one call.
+  const relay = await start(fresh(loose), { LD_PRELOAD: lib, ASAN_OPTIONS: 'verify_asan_link_order=0' });
+  const s = await open(relay.url);
+  const got = collect(s, t => answers(t).length === 1);
+  s.write(raw(JSON.stringify(base)));
+  const timer = setTimeout(() => s.destroy(), 4000);
+  const text = await got;
+  clearTimeout(timer);
+  assert.deepEqual(statuses(text), [200]);
+  s.destroy();
   await relay.stop();
 });

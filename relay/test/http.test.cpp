@@ -71,6 +71,29 @@ TEST(RelayHttp, RequestsReadWholeOrByteByByteAlike) {
       {kPost + "Transfer-Encoding: gzip, chunked\r\n\r\n", F, 400, "", false},
       {kPost + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", F, 400, "", false},
       {kPost + "Transfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n", F, 400, "", false},
+      // Chunk lines end in CRLF alone, as the head's do: a proxy may read a bare LF or CR
+      // otherwise and see other chunks than the relay does.
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5\nhello\r\n0\r\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\n0\r\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5;a\rb\r\nhello\r\n0\r\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5;a\nb\r\nhello\r\n0\r\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n 5\r\nhello\r\n0\r\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nT: 1\n\r\n", F, 400, "", false},
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\n", F, 400, "", false},
+      // Chunk framing counts toward the drain limit: long extensions on tiny chunks end it too.
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n" + [] {
+         std::string t;
+         for (int i = 0; i < 3; ++i) t += "1;" + std::string(40, 'x') + "\r\nz\r\n";
+         return t;
+       }() + "0\r\n\r\n",
+       F, 413, "", false},
+      // Trailers count against the head's limit, however many lines they come in.
+      {kPost + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + [] {
+         std::string t;
+         for (int i = 0; i < 30; ++i) t += "T: 123456789\r\n";
+         return t;
+       }() + "\r\n",
+       F, 431, "", false},
       // Heads that are not HTTP/1.x.
       {"POST /sync\r\n\r\n", F, 400, "", false},
       {"POST  /sync HTTP/1.1\r\n\r\n", F, 400, "", false},
@@ -78,6 +101,9 @@ TEST(RelayHttp, RequestsReadWholeOrByteByByteAlike) {
       {kPost + "Bad Name: x\r\n\r\n", F, 400, "", false},
       {kPost + " folded\r\n\r\n", F, 400, "", false},
       {kPost + "X: a\x01\r\n\r\n", F, 400, "", false},
+      {kPost + "Host: y\nX: z\r\n\r\n", F, 400, "", false},
+      {kPost + std::string("X\0Y: 1\r\n\r\n", 10), F, 400, "", false},
+      {std::string("PO\0ST /sync HTTP/1.1\r\n\r\n", 24), F, 400, "", false},
       {kPost + "X: " + std::string(200, 'a') + "\r\n\r\n", F, 431, "", false},
       // A head of exactly the limit is a head, however it arrives.
       {kPost + "X: " + std::string(197 - kPost.size(), 'a') + "\r\n\r\n", D, 0, "", false},
@@ -114,6 +140,8 @@ TEST(RelayHttp, HeadersKeepAliveAndTheGoAhead) {
       {"POST /sync HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 4\r\n\r\n", true, true, false},
       {"POST /sync HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 101\r\n\r\n", true, true, true},
       {"POST /sync HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 0\r\n\r\n", true, false, false},
+      // HTTP/1.0 has no 1xx answers: a client of it would take the 100 for the answer.
+      {"POST /sync HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n", false, false, false},
   };
   for (const auto &c : cases) {
     HttpParser p(limits);
