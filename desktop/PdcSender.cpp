@@ -70,6 +70,8 @@ std::wstring typePdc() {
   for (int i = 0; i < kFrontChecks && GetForegroundWindow() != target; ++i) Sleep(kFrontCheckMs);
   if (GetForegroundWindow() != target) return L"Windows would not bring EuroScope to the front";
   Sleep(kSettleMs);
+  // Another window may have taken the front while it settled: never type into that one.
+  if (GetForegroundWindow() != target) return L"Windows would not bring EuroScope to the front";
   press(VK_END);
   std::vector<INPUT> clear;
   for (int i = 0; i < kBackspaces; ++i) {
