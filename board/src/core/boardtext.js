@@ -1,5 +1,5 @@
-// The board's saved JSON text, built from each strip's own text, which is kept while the strip's
-// content stays exactly as it was when the text was made. Any writer may change a strip in place
+// The board's saved JSON text, built from each strip's own text (written by a given writer, JSON by
+// default), which is kept while the strip's content stays exactly as it was when the text was made. Any writer may change a strip in place
 // at any time: the check compares the strip itself with a copy, so nobody has to mark anything.
 
 // The content of a value as one flat list: leaf values and keys in the order JSON writes them,
@@ -70,6 +70,9 @@ let texts = new WeakMap();
 // boardText() calls so far; the one whose checks a reader may take as they are (0: none).
 let pass = 0;
 let trusted = 0;
+const json = s => JSON.stringify(s) ?? 'null';
+// How a strip's text is made; the kept texts are those of this writer.
+let writer = json;
 
 function kept(s) {
   const had = texts.get(s);
@@ -77,7 +80,7 @@ function kept(s) {
     had.pass = pass;
     return had;
   }
-  const text = JSON.stringify(s) ?? 'null';
+  const text = writer(s);
   const flat = [];
   if (!flatten(s, flat)) {
     texts.delete(s);
@@ -89,7 +92,7 @@ function kept(s) {
 }
 
 function stripText(s) {
-  if (s === null || typeof s !== 'object') return JSON.stringify(s) ?? 'null';
+  if (s === null || typeof s !== 'object') return json(s);
   return kept(s).text;
 }
 
@@ -125,14 +128,19 @@ export function takeTrust() {
   return t;
 }
 
-// Exactly JSON.stringify(board), with the strips' texts reused where nothing changed.
-export function boardText(board) {
+// JSON.stringify(board) with the strips of `strips` and `closed` written by `write` (exactly
+// JSON.stringify(board) by default), their texts reused where nothing changed.
+export function boardText(board, write = json) {
   pass += 1;
+  if (write !== writer) {
+    writer = write;
+    texts = new WeakMap();
+  }
   if (!Array.isArray(board?.strips) || !plainObject(board) || typeof board.toJSON === 'function') return JSON.stringify(board);
   let out = '';
   for (const k of Object.keys(board)) {
     const v = board[k];
-    const text = k === 'strips' ? stripsText(v) : JSON.stringify(v);
+    const text = (k === 'strips' || k === 'closed') && Array.isArray(v) ? stripsText(v) : JSON.stringify(v);
     if (text !== undefined) out += (out ? ',' : '{') + JSON.stringify(k) + ':' + text;
   }
   return (out || '{') + '}';

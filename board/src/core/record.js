@@ -104,6 +104,31 @@ function textFields(raw) {
 
 const str = x => (x == null ? '' : String(x));
 
+// Members cleanStrip gives back when a strip has none: the saved text leaves these values out.
+const ABSENT = {
+  text: '', voice: '', vkey: '', fp: null, chg: null, es: null, esErr: '', offline: false, pre: false, sample: false, accepted: '',
+};
+
+function without(rec, absent) {
+  const out = {};
+  for (const k of Object.keys(rec)) if (rec[k] !== absent) out[k] = rec[k];
+  return out;
+}
+
+// A strip's saved JSON: every member whose value cleanStrip would give back anyway (empty fields,
+// flags off, no plan) left out, so loading it gives the strip it was, in a third of the text.
+export function savedStripText(s) {
+  if (!isRecord(s) || Object.getPrototypeOf(s) !== Object.prototype || typeof s.toJSON === 'function') return JSON.stringify(s) ?? 'null';
+  const out = {};
+  for (const k of Object.keys(s)) {
+    const v = s[k];
+    if (k === 'd' || k === 'o') out[k] = isRecord(v) ? without(v, '') : v;
+    else if (k === 'fl') out[k] = isRecord(v) ? without(v, false) : v;
+    else if (!Object.hasOwn(ABSENT, k) || v !== ABSENT[k]) out[k] = v;
+  }
+  return JSON.stringify(out);
+}
+
 // A well-formed strip from anything; members not listed are dropped.
 export function cleanStrip(raw) {
   const r = isRecord(raw) ? raw : {};

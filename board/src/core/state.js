@@ -4,7 +4,7 @@ import { status } from './status.js';
 import { OPS_KEY, TRAIN_KEY, readKey, writeKey } from './storage.js';
 import {
   defaults, clean, parseBoard, fieldsFor, emptyFields, cleanStrip, stationFrom, markHolds, tidyMarks, opsDefaults,
-  voiceTag,
+  voiceTag, savedStripText,
 } from './record.js';
 import { uid } from './util.js';
 import { boardText, trustLastCheck } from './boardtext.js';
@@ -76,12 +76,13 @@ export function core() {
   return JSON.stringify({ cfg: state.cfg, strips: state.strips, closed: state.closed, gone: state.gone });
 }
 
-// Saves the whole board. Strips are changed, then saved, then drawn: the redraw that follows in
-// the same task takes the strips as this save checked them (core/boardtext.js).
+// Saves the whole board, each strip without the values loading gives back. Strips are changed, then
+// saved, then drawn: the redraw that follows in the same task takes the strips as this save checked
+// them (core/boardtext.js).
 export function save() {
   let text;
   try {
-    text = boardText(state);
+    text = boardText(state, savedStripText);
   } catch {
     text = null;
   }

@@ -48,7 +48,9 @@ const look = page => page.evaluate(() => {
     tpl.innerHTML = p.stripHTML(s);
     if (!node || !node.isEqualNode(tpl.content.firstElementChild)) stale.push(s.d.cs);
   }
-  return { saved: localStorage.getItem('czwg-efs-v1'), now: JSON.stringify(p.state), stale };
+  // The saved text leaves out what loading gives back: compared as the board loads both.
+  const loaded = t => JSON.stringify(p.parseBoard(t));
+  return { saved: loaded(localStorage.getItem('czwg-efs-v1')), now: loaded(JSON.stringify(p.state)), stale };
 });
 
 // Each path changes a strip in place, the way the board's writers do.

@@ -4,6 +4,7 @@ import { hooks, unfilled } from '../../src/core/hooks.js';
 import { state, save } from '../../src/core/state.js';
 import { commit, commitLocal, render, switchBoard, idle } from '../../src/core/pipeline.js';
 import { blankStrip } from '../../src/core/state.js';
+import { parseBoard } from '../../src/core/record.js';
 import { stripHTML } from '../../src/bays/strip.js';
 import { holds } from '../../src/live/cover.js';
 import { takeDup } from '../../src/live/dup.js';
@@ -59,3 +60,5 @@ window.__probe = probe;
 // The live board's connection, for tests that drive it from the page.
 probe.live = live;
 probe.said = said;
+// A saved board's text as the board loads it.
+probe.parseBoard = parseBoard;

@@ -2,8 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   fmtAlt, voiceTag, fieldsFor, cleanStrip, clean, parseBoard, markHolds, tidyMarks, stationFrom, FIELDS, FLAGS, GONE_MAX,
-  GONE_ABSENT,
+  GONE_ABSENT, savedStripText, defaults,
 } from '../../../src/core/record.js';
+import { boardText } from '../../../src/core/boardtext.js';
 import { AIRPORTS, CTR_SQUAWK } from '../../../src/regional/data/airports.js';
 
 test('fmtAlt turns filed altitudes into hundreds of feet', () => {
@@ -164,4 +165,40 @@ test('stationDefaults takes the position, runways and squawk range from the airp
   assert.deepEqual(Object.keys(stationFrom(AIRPORTS, 'KXYZ', 'GND')), ['icao', 'position']);
   assert.equal(stationFrom({ ZZZZ: { rwys: ['01'], dep: '01', arr: '01', positions: { GND: { sqFrom: '1', sqTo: '2' } } } },
     'ZZZZ', 'APP').position, 'GND', 'no tower: the first position');
+});
+
+test('a strip saved without the values loading gives back loads as the strip it was', () => {
+  const full = cleanStrip({
+    id: 'abc1', kind: 'arr', bay: 'twr', d: { cs: 'ACA1', ssr: '4701', pdc: '' }, o: { cs: 'ACA1' },
+    fl: { mark: true, cl: false }, text: 'memo', voice: 'TEXT', vkey: 'ACA1|CYYZ', esErr: 'ground', offline: true, pre: true,
+    sample: true, accepted: 'x', fp: { callsign: 'ACA1', fromES: true }, chg: { route: 'DCT' }, es: { ground: 'TAXI' },
+  });
+  const STRIPS = [
+    ['a blank strip', cleanStrip({ id: 'abc2' })],
+    ['every member set', full],
+    ['a memo in the APREQ bay', cleanStrip({ id: 'abc3', kind: 'memo', bay: 'apreq', text: 'note' })],
+    ['fields that are not text', { ...cleanStrip({ id: 'abc4' }), d: { cs: 'X', ssr: 4701, alt: null, sid: 0, rwy: false } }],
+    ['members of odd kinds', { id: 'abc5', kind: 'dep', bay: 'cl', d: ['x'], o: 'y', fl: [true], es: [], fp: false, chg: 0, text: 0 }],
+    ['members the record does not have', { ...cleanStrip({ id: 'abc6' }), extra: '', d: { cs: 'Q', other: '' } }],
+  ];
+  for (const [what, s] of STRIPS) {
+    const text = savedStripText(s);
+    assert.deepEqual(cleanStrip(JSON.parse(text)), cleanStrip(JSON.parse(JSON.stringify(s))), what);
+  }
+  // Loaded back, saved again: the same text.
+  assert.equal(savedStripText(cleanStrip(JSON.parse(savedStripText(full)))), savedStripText(full));
+  const blank = cleanStrip({ id: 'abc7', d: { cs: 'ACA1', dest: 'CYYZ', type: 'B738' } });
+  assert.ok(savedStripText(blank).length * 4 < JSON.stringify(blank).length, 'a mostly empty strip writes under a quarter');
+  // Anything but a plain record is written as JSON writes it.
+  for (const x of [null, 'x', [1], new Date(0), { toJSON: () => 1 }]) assert.equal(savedStripText(x), JSON.stringify(x));
+});
+
+test('a board saved with its strips short loads as the board it was', () => {
+  const b = defaults();
+  b.strips.push(cleanStrip({ id: 's1', d: { cs: 'ACA1' } }), cleanStrip({ id: 's2', kind: 'arr', bay: 'arr', fl: { new: true } }));
+  b.closed.push(cleanStrip({ id: 's3', bay: 'air', d: { cs: 'GONE1' } }));
+  b.gone['X|Y'] = { t: 5, link: '' };
+  const text = boardText(b, savedStripText);
+  assert.ok(!text.includes('"sample":false'), 'closed strips are short too');
+  assert.deepEqual(parseBoard(text), parseBoard(JSON.stringify(b)));
 });
