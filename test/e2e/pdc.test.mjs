@@ -109,7 +109,8 @@ if (inOwnNamespace(self, 'TAVRIN_PDC_NS', 'PDC departures against the simulator,
 
     // CANCEL acts on the bottom strip with a code, WJA202; EuroScope's clearance goes off.
     assert.equal(await press(page, 'cancelpdc'), `PDC ${w.d.pdc} for WJA202 cancelled on the board. Tell the pilot.`);
-    assert.equal((await stripOf(page, 'WJA202')).d.pdc, '');
+    // The saved strip leaves an emptied field out.
+    assert.equal((await stripOf(page, 'WJA202')).d.pdc ?? '', '');
     assert.equal((await stripOf(page, 'JZA101')).d.pdc, j.d.pdc);
     await s.until('no clearance for WJA202', async () => {
       const f = await s.call('GET', '/flights/WJA202');
