@@ -36,7 +36,7 @@ struct Bridge {
   pid_t pid = -1;
   int port = 0;
   std::string request, problem;
-  std::string answer;  // the first, which every later one must equal
+  std::string answer;  // the first; the timed ones are checked against it
 
   void start() {
     int portPipe[2], lifePipe[2];
@@ -115,7 +115,7 @@ struct Nginx {
   pid_t pid = -1;
   int port = 0;
   std::string request, problem;
-  std::string answer;  // the first, which every later one must equal
+  std::string answer;  // the first; the timed ones are checked against it
 
   Nginx() {
     const char* bin = "/usr/sbin/nginx";
@@ -213,7 +213,7 @@ void exchanges(benchmark::State& state, int port, const std::string& request, co
     if (got != static_cast<long>(answer.size()) ||
         std::memcmp(buffer.data() + got - 64, answer.data() + answer.size() - 64, 64) != 0)
       state.SkipWithError("short or wrong answer");
-    bytes += static_cast<size_t>(got);
+    if (got > 0) bytes += static_cast<size_t>(got);
   }
   // Once, after the timing: the whole body.
   if (std::memcmp(buffer.data() + bodyAt, answer.data() + bodyAt, answer.size() - bodyAt) != 0)
