@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "BenchWorld.h"
 #include "BridgeListener.h"
@@ -34,7 +36,7 @@ struct Bridge {
   pid_t pid = -1;
   int port = 0;
   std::string request, problem;
-  size_t answerBytes = 0;
+  std::string answer;  // the first; the timed ones are checked against it
 
   void start() {
     int portPipe[2], lifePipe[2];
@@ -59,7 +61,7 @@ struct Bridge {
     ::close(portPipe[0]);
     request = "GET /state?apt=CYWG HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Bridge-Token: " +
               kToken + "\r\n\r\n";
-    answerBytes = testhttp::exchange(port, request).size();
+    answer = testhttp::exchange(port, request);
   }
   ~Bridge() {
     if (pid <= 0) return;
@@ -113,7 +115,7 @@ struct Nginx {
   pid_t pid = -1;
   int port = 0;
   std::string request, problem;
-  size_t answerBytes = 0;
+  std::string answer;  // the first; the timed ones are checked against it
 
   Nginx() {
     const char* bin = "/usr/sbin/nginx";
@@ -125,8 +127,8 @@ struct Nginx {
     dir = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().parent_path() /
           "bench" / "nginx";
     std::filesystem::create_directories(dir / "logs");
-    std::string answer = testhttp::exchange(bridge().port, bridge().request);
-    std::ofstream(dir / "state.json", std::ios::binary) << answer.substr(answer.find("\r\n\r\n") + 4);
+    const std::string& same = bridge().answer;
+    std::ofstream(dir / "state.json", std::ios::binary) << same.substr(same.find("\r\n\r\n") + 4);
     port = freePort();
     const std::string d = dir.string();
     std::ofstream(dir / "nginx.conf")
@@ -153,7 +155,7 @@ struct Nginx {
       int s = testhttp::connectTo(port);
       if (s >= 0) {
         ::close(s);
-        answerBytes = testhttp::exchange(port, request).size();
+        answer = testhttp::exchange(port, request);
         return;
       }
       ::usleep(10000);
@@ -173,17 +175,52 @@ Nginx& nginx() {
   return n;
 }
 
-// Whole exchanges with the server on `port` until the benchmark has enough.
-void exchanges(benchmark::State& state, int port, const std::string& request, size_t answerBytes) {
+// One exchange as a lean client makes it: connect, send the request, read into `buffer` until
+// the server closes. The bytes read, or -1 when a call fails; no allocation, so the client's
+// share of the time is the kernel's part only and the servers' difference shows.
+long leanExchange(int port, const std::string& request, std::vector<char>& buffer) {
+  int s = testhttp::connectTo(port);
+  if (s < 0) return -1;
+  timeval guard{20, 0};  // a hang guard only
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  long got = testhttp::sendText(s, request) ? 0 : -1;
+  while (got >= 0) {
+    size_t room = buffer.size() - static_cast<size_t>(got);
+    if (room == 0) break;  // longer than any right answer
+    ssize_t n = ::recv(s, buffer.data() + got, room, 0);
+    if (n < 0) got = -1;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(s);
+  return got;
+}
+
+// Whole exchanges with the server on `port` until the benchmark has enough. Every answer must
+// be as long as `answer` and end as it does; the last one's body must equal it whole (nginx's
+// head changes with its Date).
+void exchanges(benchmark::State& state, int port, const std::string& request, const std::string& answer) {
+  size_t bodyAt = answer.find("\r\n\r\n");
+  if (bodyAt == std::string::npos || answer.size() < bodyAt + 4 + 64) {
+    state.SkipWithError("no answer to compare with");
+    return;
+  }
+  bodyAt += 4;
+  std::vector<char> buffer(answer.size() + 4096);
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string answer = testhttp::exchange(port, request);
-    if (answer.size() != answerBytes) state.SkipWithError("short or wrong answer");
-    bytes += answer.size();
+    long got = leanExchange(port, request, buffer);
+    if (got != static_cast<long>(answer.size()) ||
+        std::memcmp(buffer.data() + got - 64, answer.data() + answer.size() - 64, 64) != 0)
+      state.SkipWithError("short or wrong answer");
+    if (got > 0) bytes += static_cast<size_t>(got);
   }
+  // Once, after the timing: the whole body.
+  if (std::memcmp(buffer.data() + bodyAt, answer.data() + bodyAt, answer.size() - bodyAt) != 0)
+    state.SkipWithError("wrong body");
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(answerBytes), benchmark::Counter::kAvgThreads);
+  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(answer.size()), benchmark::Counter::kAvgThreads);
 }
 
 void BM_StateOverLoopback(benchmark::State& state) {
@@ -192,7 +229,7 @@ void BM_StateOverLoopback(benchmark::State& state) {
     state.SkipWithError(b.problem.c_str());
     return;
   }
-  exchanges(state, b.port, b.request, b.answerBytes);
+  exchanges(state, b.port, b.request, b.answer);
 }
 BENCHMARK(BM_StateOverLoopback)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
@@ -202,7 +239,7 @@ void BM_NginxSameBytes(benchmark::State& state) {
     state.SkipWithError(n.problem.c_str());
     return;
   }
-  exchanges(state, n.port, n.request, n.answerBytes);
+  exchanges(state, n.port, n.request, n.answer);
 }
 BENCHMARK(BM_NginxSameBytes)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 
