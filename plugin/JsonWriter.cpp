@@ -41,11 +41,33 @@ void fixedDigits(char* out, uint32_t n, int count) {
     n /= 100;
   }
 }
+
+int digitCount(uint32_t n) {
+  if (n < 10000) return n < 100 ? (n < 10 ? 1 : 2) : (n < 1000 ? 3 : 4);
+  if (n < 100000000) return n < 1000000 ? (n < 100000 ? 5 : 6) : (n < 10000000 ? 7 : 8);
+  return n < 1000000000 ? 9 : 10;
+}
+
+// n in decimal: its length first, then the digits from the last, two at a time.
+char* unsignedDigits(char* out, uint32_t n) {
+  char* end = out + digitCount(n);
+  char* at = end;
+  while (n >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) std::memcpy(at - 2, kPairs.text + 2 * n, 2);
+  else at[-1] = static_cast<char>('0' + n);
+  return end;
+}
 }  // namespace
 
-void JsonWriter::integer(int64_t n) {
-  room(24);
-  at = std::to_chars(at, at + 24, n).ptr;
+char* json::integer(char* out, int64_t n) {
+  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  if (magnitude > UINT32_MAX) return std::to_chars(out, out + kIntegerRoom, n).ptr;
+  if (n < 0) *out++ = '-';
+  return unsignedDigits(out, static_cast<uint32_t>(magnitude));
 }
 
 namespace {
@@ -92,24 +114,21 @@ bool toMillionths(double a, uint64_t& out) {
 }
 }  // namespace
 
-void JsonWriter::coordinate(double v) {
+char* json::coordinate(char* out, double v) {
   if (!(v >= -1e12 && v <= 1e12)) v = 0;
-  room(48);
   uint64_t millionths = 0;
   if (toMillionths(v, millionths)) {
-    if (std::signbit(v)) *at++ = '-';
-    at = std::to_chars(at, at + 24, millionths / 1000000).ptr;
-    *at++ = '.';
-    fixedDigits(at, static_cast<uint32_t>(millionths % 1000000), 6);
-    at += 6;
-    return;
+    if (std::signbit(v)) *out++ = '-';
+    uint64_t whole = millionths / 1000000;
+    out = whole <= UINT32_MAX ? unsignedDigits(out, static_cast<uint32_t>(whole))
+                              : std::to_chars(out, out + kIntegerRoom, whole).ptr;
+    *out++ = '.';
+    fixedDigits(out, static_cast<uint32_t>(millionths % 1000000), 6);
+    return out + 6;
   }
-  auto res = std::to_chars(at, at + 48, v, std::chars_format::fixed, 6);
-  if (res.ec != std::errc()) {
-    raw("0.000000");
-    return;
-  }
-  at = res.ptr;
+  auto res = std::to_chars(out, out + kCoordinateRoom, v, std::chars_format::fixed, 6);
+  if (res.ec != std::errc()) return json::literal(out, "0.000000");
+  return res.ptr;
 }
 
 Answer JsonWriter::answer() && {

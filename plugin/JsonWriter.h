@@ -3,11 +3,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <bit>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "Http.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tavrin {
 
@@ -27,25 +33,33 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
 // Whether any of eight bytes is one that kPlain does not carry as it is. Each byte's low
 // seven bits plus a constant below 0x80 carry into its top bit only, never into the next byte.
-constexpr bool needsEscape(uint64_t w) {
+// escapeBits sets the top bit of exactly those bytes (a byte's answer depends on it alone).
+constexpr uint64_t escapeBits(uint64_t w) {
   uint64_t low = w & ~kHigh;
   uint64_t fine = (low + kOnes * 0x60)              // top bit set: 0x20 or above
                   & ((low ^ (kOnes * '"')) + ~kHigh)  // top bit set: not the quote
                   & ((low ^ (kOnes * '\\')) + ~kHigh)
                   & ((low ^ (kOnes * '<')) + ~kHigh);
-  return ((w | (low + kOnes) | ~fine) & kHigh) != 0;  // 0x80 and above, 0x7F, or one of the above
+  return (w | (low + kOnes) | ~fine) & kHigh;  // 0x80 and above, 0x7F, or one of the above
 }
-// Each byte value, at each place among plain ones, is found exactly when kPlain does not carry it.
+constexpr bool needsEscape(uint64_t w) { return escapeBits(w) != 0; }
+// Each byte value, at each place among plain ones or among escape bytes, is marked exactly
+// when kPlain does not carry it.
 constexpr bool wordTestAgreesWithTable() {
-  for (int b = 0; b < 256; ++b)
-    for (int place = 0; place < 8; ++place) {
-      uint64_t word = kOnes * 'A';
-      word = (word & ~(uint64_t{0xFF} << (8 * place))) | (uint64_t(b) << (8 * place));
-      if (needsEscape(word) == kPlain.plain[b]) return false;
-    }
+  for (uint64_t around : {kOnes * 'A', kOnes * '"', kOnes * 0x1F, kOnes * 0xFF, kOnes * 0x7E, kOnes * 0x20})
+    for (int b = 0; b < 256; ++b)
+      for (int place = 0; place < 8; ++place) {
+        uint64_t word = (around & ~(uint64_t{0xFF} << (8 * place))) | (uint64_t(b) << (8 * place));
+        bool marked = (escapeBits(word) >> (8 * place + 7)) & 1;
+        if (marked == kPlain.plain[b]) return false;
+      }
   return true;
 }
 static_assert(wordTestAgreesWithTable());
+
+// The byte places of `bits` (top bits as escapeBits sets them) in order, lowest first.
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+inline unsigned firstPlace(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)) / 8; }
 
 // One byte of a string, escaped where it must be; returns the end of what was written.
 inline char* put(char* out, char c) {
@@ -63,36 +77,18 @@ inline char* put(char* out, char c) {
   std::memcpy(out, esc, 6);
   return out + 6;
 }
-// Writes `n` bytes of a string's inside from `p` to `out`, escaped; returns the end of what
-// was written. Short texts and the ends of long ones are checked as whole words (the same
-// bytes may be looked at twice), so a text without escapes is copied a word at a time.
-[[gnu::always_inline]] inline char* plainCopy(char* out, const char* p, size_t n) {
-  const char* last = p + n;
-  if (n >= 8) {
-    uint64_t word;
-    while (last - p >= 8) {
-      std::memcpy(&word, p, 8);
-      if (!needsEscape(word)) {
-        std::memcpy(out, &word, 8);
-        out += 8;
-        p += 8;
-        continue;
-      }
-      for (const char* stop = p + 8; p != stop; ++p) out = put(out, *p);
-    }
-    if (p == last) return out;
-    // The last eight bytes: when none needs an escape, those before the tail were written
-    // unchanged just before `out`, so the word goes over them again.
-    auto tail = static_cast<size_t>(last - p);
-    std::memcpy(&word, last - 8, 8);
-    if (!needsEscape(word)) {
-      std::memcpy(out - (8 - tail), &word, 8);
-      return out + tail;
-    }
-  } else if (n >= 4) {
+
+// Room a string's inside of n bytes may take at `out`: every byte escaped, and whole words
+// stored past the end of what is kept.
+constexpr size_t insideRoom(size_t n) { return n * 6 + 16; }
+
+// Texts under eight bytes: the first and last four bytes as one word (they may overlap),
+// or for 1-3 bytes the first, middle and last; those with an escape byte by byte.
+[[gnu::always_inline]] inline char* shortCopy(char* out, const char* p, size_t n) {
+  if (n >= 4) {
     uint32_t head, tail;
     std::memcpy(&head, p, 4);
-    std::memcpy(&tail, last - 4, 4);
+    std::memcpy(&tail, p + n - 4, 4);
     if (!needsEscape(head | (uint64_t{tail} << 32))) {
       std::memcpy(out, &head, 4);
       std::memcpy(out + n - 4, &tail, 4);
@@ -107,9 +103,119 @@ inline char* put(char* out, char c) {
       return out + n;
     }
   }
-  for (; p != last; ++p) out = put(out, *p);
+  for (const char* last = p + n; p != last; ++p) out = put(out, *p);
   return out;
 }
+
+// Writes `n` bytes of a string's inside from `p` to `out`, escaped, eight bytes at a time:
+// each word is stored whole, then kept up to its first escape byte. Returns the end of what
+// was written (up to insideRoom(n) bytes at `out` may be overwritten).
+inline char* wordCopy(char* out, const char* p, size_t n) {
+  if (n < 8) return shortCopy(out, p, n);
+  const char* last = p + n;
+  uint64_t word;
+  while (last - p >= 8) {
+    std::memcpy(&word, p, 8);
+    std::memcpy(out, &word, 8);
+    uint64_t bits = escapeBits(word);
+    if (bits == 0) {
+      out += 8;
+      p += 8;
+      continue;
+    }
+    unsigned plain = firstPlace(bits);
+    out = put(out + plain, p[plain]);
+    p += plain + 1;
+  }
+  if (p == last) return out;
+  // The last eight bytes: when none needs an escape, those before the tail were written
+  // unchanged just before `out`, so the word goes over them again.
+  auto tail = static_cast<size_t>(last - p);
+  std::memcpy(&word, last - 8, 8);
+  if (!needsEscape(word)) {
+    std::memcpy(out - (8 - tail), &word, 8);
+    return out + tail;
+  }
+  return shortCopy(out, p, tail);
+}
+
+#ifdef __SSE2__
+// The top bit of each of 16 bytes that kPlain does not carry (bit i for byte i).
+[[gnu::always_inline]] inline unsigned escapeMask(__m128i v) {
+  // As signed bytes the plain ones are above 0x1F and below 0x7F (0x80 and above are negative).
+  __m128i fine = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+  __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(odd, fine))) ^ 0xFFFFu;
+}
+
+// wordCopy's rule sixteen bytes at a time (8-15 bytes as two overlapping halves).
+inline char* vectorCopy(char* out, const char* p, size_t n) {
+  if (n < 8) return shortCopy(out, p, n);
+  if (n < 16) {
+    __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+    if (escapeMask(_mm_unpacklo_epi64(lo, hi)) == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), hi);
+      return out + n;
+    }
+    return wordCopy(out, p, n);
+  }
+  const char* last = p + n;
+  while (last - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    unsigned mask = escapeMask(v);
+    if (mask == 0) {
+      out += 16;
+      p += 16;
+      continue;
+    }
+    auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+    out = put(out + plain, p[plain]);
+    p += plain + 1;
+  }
+  if (p == last) return out;
+  // The last sixteen bytes, as wordCopy does its last eight.
+  auto tail = static_cast<size_t>(last - p);
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
+  if (escapeMask(v) == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (16 - tail)), v);
+    return out + tail;
+  }
+  return wordCopy(out, p, tail);
+}
+#endif
+
+// A string's inside: sixteen bytes at a time where the build has SSE2, else eight.
+[[gnu::always_inline]] inline char* insideCopy(char* out, const char* p, size_t n) {
+#ifdef __SSE2__
+  return vectorCopy(out, p, n);
+#else
+  return wordCopy(out, p, n);
+#endif
+}
+
+// A run of bytes known when compiling (a member's name with its punctuation), one copy.
+template <size_t N>
+[[gnu::always_inline]] inline char* literal(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+constexpr size_t kIntegerRoom = 24;
+// n in decimal; at most 20 bytes.
+char* integer(char* out, int64_t n);
+constexpr size_t kCoordinateRoom = 48;
+// "%.6f"; far-out values and NaN as 0.
+char* coordinate(char* out, double v);
+inline char* boolean(char* out, bool b) {
+  std::memcpy(out, b ? "true " : "false", 5);  // 5 bytes either way; "true" keeps 4
+  return out + (b ? 4 : 5);
+}
+// One character's string inside (up to 6 bytes); NUL, space and "?" mean unknown and are empty.
+inline char* character(char* out, char c) { return c == '\0' || c == ' ' || c == '?' ? out : put(out, c); }
 }  // namespace json
 
 class JsonWriter {
@@ -134,28 +240,43 @@ class JsonWriter {
   // and "<" as \u00XX (lowercase hex). A host text ends at its NUL; null is the empty text.
   [[gnu::always_inline]] void string(const char* text) { string(text ? std::string_view(text) : std::string_view()); }
   [[gnu::always_inline]] void string(std::string_view text) {
-    room(text.size() * 6 + 2);  // every byte escaped, and the quotes
-    char* out = at;
+    char* out = place(json::insideRoom(text.size()) + 2);
     *out++ = '"';
-    at = json::plainCopy(out, text.data(), text.size());
-    *at++ = '"';
-  }
-  void integer(int64_t n);
-  void boolean(bool b) {
-    if (b) raw("true");
-    else raw("false");
-  }
-  // "%.6f"; far-out values and NaN as 0.
-  void coordinate(double v);
-  // One character as a string; NUL, space and "?" mean unknown and are "".
-  void character(char c) {
-    room(8);
-    char* out = at;
-    *out++ = '"';
-    if (c != '\0' && c != ' ' && c != '?') out = json::put(out, c);
+    out = json::insideCopy(out, text.data(), text.size());
     *out++ = '"';
     at = out;
   }
+  void integer(int64_t n) { at = json::integer(place(json::kIntegerRoom), n); }
+  void boolean(bool b) { at = json::boolean(place(5), b); }
+  // "%.6f"; far-out values and NaN as 0.
+  void coordinate(double v) { at = json::coordinate(place(json::kCoordinateRoom), v); }
+  // One character as a string; NUL, space and "?" mean unknown and are "".
+  void character(char c) {
+    char* out = place(8);
+    *out++ = '"';
+    out = json::character(out, c);
+    *out++ = '"';
+    at = out;
+  }
+
+  // Writing in place: the end of what is written so far, with at least n bytes free after it.
+  char* place(size_t n) {
+    room(n);
+    return at;
+  }
+  // Takes what was written up to `to` and gives the place for n more.
+  char* place(char* to, size_t n) {
+    written(to);
+    return place(n);
+  }
+  // Takes what was written up to `to`.
+  void written(char* to) {
+    assert(to >= at && to <= end);
+    at = to;
+  }
+  // The body's length so far, and going back to it (dropping what came after).
+  size_t mark() const { return static_cast<size_t>(at - buffer.get()); }
+  void rewind(size_t mark) { at = buffer.get() + mark; }
 
   std::string_view body() const {
     return std::string_view(buffer.get() + kHeadRoom, static_cast<size_t>(at - buffer.get()) - kHeadRoom);
