@@ -107,14 +107,41 @@ constexpr size_t insideRoom(size_t n) { return n * 6 + 16; }
   return out;
 }
 
-// Writes `n` bytes of a string's inside from `p` to `out`, escaped, eight bytes at a time:
-// each word is stored whole, then kept up to its first escape byte. Returns the end of what
-// was written (up to insideRoom(n) bytes at `out` may be overwritten).
+// The last bytes of a text of eight or more, from `p` (under 16 left), escaped: each step
+// stores a word whole (the text's last eight, shifted, when fewer are left) and keeps it up to
+// its first escape byte.
+[[gnu::noinline]] inline char* wordTail(char* out, const char* p, const char* last) {
+  while (p != last) {
+    auto keep = static_cast<size_t>(last - p);
+    uint64_t word;
+    if (keep >= 8) {
+      std::memcpy(&word, p, 8);
+      keep = 8;
+    } else {
+      std::memcpy(&word, last - 8, 8);
+      word >>= 8 * (8 - keep);
+    }
+    std::memcpy(out, &word, 8);
+    uint64_t bits = escapeBits(word) & (kHigh >> (8 * (8 - keep)));
+    if (bits == 0) {
+      out += keep;
+      p += keep;
+      continue;
+    }
+    unsigned plain = firstPlace(bits);
+    out = put(out + plain, p[plain]);
+    p += plain + 1;
+  }
+  return out;
+}
+
+// Writes `n` bytes of a string's inside from `p` to `out`, escaped, eight bytes at a time;
+// returns the end of what was written (up to insideRoom(n) bytes at `out` may be overwritten).
 inline char* wordCopy(char* out, const char* p, size_t n) {
   if (n < 8) return shortCopy(out, p, n);
   const char* last = p + n;
   uint64_t word;
-  while (last - p >= 8) {
+  while (last - p >= 16) {
     std::memcpy(&word, p, 8);
     std::memcpy(out, &word, 8);
     uint64_t bits = escapeBits(word);
@@ -127,16 +154,7 @@ inline char* wordCopy(char* out, const char* p, size_t n) {
     out = put(out + plain, p[plain]);
     p += plain + 1;
   }
-  if (p == last) return out;
-  // The last eight bytes: when none needs an escape, those before the tail were written
-  // unchanged just before `out`, so the word goes over them again.
-  auto tail = static_cast<size_t>(last - p);
-  std::memcpy(&word, last - 8, 8);
-  if (!needsEscape(word)) {
-    std::memcpy(out - (8 - tail), &word, 8);
-    return out + tail;
-  }
-  return shortCopy(out, p, tail);
+  return wordTail(out, p, last);
 }
 
 #ifdef __SSE2__
@@ -149,19 +167,8 @@ inline char* wordCopy(char* out, const char* p, size_t n) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(odd, fine))) ^ 0xFFFFu;
 }
 
-// wordCopy's rule sixteen bytes at a time (8-15 bytes as two overlapping halves).
-inline char* vectorCopy(char* out, const char* p, size_t n) {
-  if (n < 8) return shortCopy(out, p, n);
-  if (n < 16) {
-    __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
-    if (escapeMask(_mm_unpacklo_epi64(lo, hi)) == 0) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), hi);
-      return out + n;
-    }
-    return wordCopy(out, p, n);
-  }
+// wordCopy's rule sixteen bytes at a time, from 16 bytes on.
+[[gnu::noinline]] inline char* vectorLong(char* out, const char* p, size_t n) {
   const char* last = p + n;
   while (last - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -177,14 +184,56 @@ inline char* vectorCopy(char* out, const char* p, size_t n) {
     p += plain + 1;
   }
   if (p == last) return out;
-  // The last sixteen bytes, as wordCopy does its last eight.
+  // The last sixteen bytes: when none needs an escape, those before the tail were written
+  // unchanged just before `out`, so they go over them again.
   auto tail = static_cast<size_t>(last - p);
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
   if (escapeMask(v) == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (16 - tail)), v);
     return out + tail;
   }
-  return wordCopy(out, p, tail);
+  return wordTail(out, p, last);
+}
+
+// wordCopy's rule sixteen bytes at a time: under 16 as two overlapping halves of 4 or 8.
+[[gnu::always_inline]] inline char* vectorCopy(char* out, const char* p, size_t n) {
+  if (n >= 16) return vectorLong(out, p, n);
+  if (n >= 8) {
+    __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+    if (escapeMask(_mm_unpacklo_epi64(lo, hi)) == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), hi);
+      return out + n;
+    }
+    return wordTail(out, p, p + n);
+  }
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(head)), _mm_cvtsi32_si128(static_cast<int>(tail)));
+    if ((escapeMask(both) & 0xFFu) == 0) {  // the upper bytes are zeros
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + n - 4, &tail, 4);
+      return out + n;
+    }
+  }
+  return shortCopy(out, p, n);
+}
+
+// A NUL-ended text's inside in one pass, when it is under 16 bytes, needs no escape and its
+// 16 bytes can be read without leaving its memory page (so the read past its end cannot
+// fault): the bytes are stored whole (16 at `out`) and the end of the inside is answered.
+// Otherwise null: the text goes the long way (its length first).
+[[gnu::always_inline, gnu::no_sanitize_address]] inline char* shortText(char* out, const char* t) {
+  if (t == nullptr || (reinterpret_cast<uintptr_t>(t) & 4095) > 4096 - 16) return nullptr;
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  unsigned before = (nul & (0u - nul)) - 1u;  // the bytes before the first NUL (all when none)
+  if (nul == 0 || (escapeMask(v) & before) != 0) return nullptr;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  return out + __builtin_ctz(nul);
 }
 #endif
 
@@ -269,6 +318,8 @@ class JsonWriter {
     written(to);
     return place(n);
   }
+  // Whether n bytes are free after `to`.
+  bool fits(const char* to, size_t n) const { return static_cast<size_t>(end - to) >= n; }
   // Takes what was written up to `to`.
   void written(char* to) {
     assert(to >= at && to <= end);

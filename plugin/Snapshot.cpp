@@ -61,6 +61,17 @@ class FlightOut {
   // A host text's inside, escaped: a text is written the moment it is read (it may live only
   // until the next host call). Answers what was written, good until the next text.
   std::string_view text(const char* t) {
+#ifdef __SSE2__
+    if (out.fits(at, 16 + kFlightFixedRoom))
+      if (char* end = json::shortText(at, t)) {
+        std::string_view written(at, static_cast<size_t>(end - at));
+        at = end;
+        return written;
+      }
+#endif
+    return longText(t);
+  }
+  [[gnu::noinline]] std::string_view longText(const char* t) {
     size_t n = t ? std::strlen(t) : 0;
     at = out.place(at, json::insideRoom(n) + kFlightFixedRoom);
     char* from = at;
@@ -81,9 +92,27 @@ class FlightOut {
   char* at;
 };
 
-// Writes the flight when it is one of the airport's (`aptInside`: the code as a JSON
-// string's inside, so the host's texts are compared as written: escaping is one to one).
-bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, std::string_view aptInside) {
+// The flights an airport's snapshot takes: from or to it (CYWG also those from CYAV). The
+// codes are as JSON strings' insides, the host's texts being compared as written (escaping
+// is one to one).
+struct AirportFilter {
+  std::string inside;
+  bool cywg;
+  explicit AirportFilter(std::string_view apt) : inside(jsonString(apt)), cywg(apt == "CYWG") {
+    inside = inside.substr(1, inside.size() - 2);
+  }
+  bool is(std::string_view code) const {
+    if (code.size() != inside.size()) return false;
+    if (code.size() != 4) return code == inside;
+    uint32_t a, b;  // the usual four letters as one word
+    std::memcpy(&a, code.data(), 4);
+    std::memcpy(&b, inside.data(), 4);
+    return a == b;
+  }
+};
+
+// Writes the flight when the airport takes it.
+bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, const AirportFilter& apt) {
   FlightOut out(w);
   if (comma) out.literal(",");
   out.literal("{\"cs\":\"");
@@ -92,9 +121,9 @@ bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, std::string_view 
   tavrin_flight_data(&fp, &data);
   out.literal("\",\"origin\":\"");
   std::string_view origin = out.text(tavrin_data_text(&data, kDataOrigin));
-  bool taken = origin == aptInside || (aptInside == "CYWG" && origin == "CYAV");
+  bool taken = apt.is(origin) || (apt.cywg && origin == "CYAV");
   out.literal("\",\"dest\":\"");
-  taken = out.text(tavrin_data_text(&data, kDataDestination)) == aptInside || taken;
+  taken = apt.is(out.text(tavrin_data_text(&data, kDataDestination))) || taken;
   if (!taken) {
     out.drop();
     return false;
@@ -168,12 +197,11 @@ bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, std::string_view 
 }
 
 void writeFlights(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {
-  std::string aptString = jsonString(apt);
-  std::string_view aptInside = std::string_view(aptString).substr(1, aptString.size() - 2);
+  const AirportFilter filter(apt);
   bool first = true;
   HostRef fp;
   for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp))
-    if (writeFlight(out, !first, fp, aptInside)) first = false;
+    if (writeFlight(out, !first, fp, filter)) first = false;
 }
 
 void writeRunways(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {
