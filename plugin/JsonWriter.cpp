@@ -42,33 +42,44 @@ void fixedDigits(char* out, uint32_t n, int count) {
   }
 }
 
-int digitCount(uint32_t n) {
-  if (n < 10000) return n < 100 ? (n < 10 ? 1 : 2) : (n < 1000 ? 3 : 4);
-  if (n < 100000000) return n < 1000000 ? (n < 100000 ? 5 : 6) : (n < 10000000 ? 7 : 8);
-  return n < 1000000000 ? 9 : 10;
-}
+void pair(char* out, uint32_t n) { std::memcpy(out, kPairs.text + 2 * n, 2); }
+}  // namespace
 
-// n in decimal: its length first, then the digits from the last, two at a time.
-char* unsignedDigits(char* out, uint32_t n) {
-  char* end = out + digitCount(n);
+// Short numbers (those a flight has) by the size they are, two digits at a time.
+char* json::unsignedDigits(char* out, uint32_t n) {
+  if (n < 100) {
+    if (n < 10) {
+      *out = static_cast<char>('0' + n);
+      return out + 1;
+    }
+    pair(out, n);
+    return out + 2;
+  }
+  if (n < 10000) {
+    uint32_t high = n / 100, low = n % 100;
+    if (high < 10) {
+      *out = static_cast<char>('0' + high);
+      pair(out + 1, low);
+      return out + 3;
+    }
+    pair(out, high);
+    pair(out + 2, low);
+    return out + 4;
+  }
+  int count = n < 1000000 ? (n < 100000 ? 5 : 6) : n < 100000000 ? (n < 10000000 ? 7 : 8) : (n < 1000000000 ? 9 : 10);
+  char* end = out + count;
   char* at = end;
   while (n >= 100) {
     at -= 2;
-    std::memcpy(at, kPairs.text + 2 * (n % 100), 2);
+    pair(at, n % 100);
     n /= 100;
   }
-  if (n >= 10) std::memcpy(at - 2, kPairs.text + 2 * n, 2);
+  if (n >= 10) pair(at - 2, n);
   else at[-1] = static_cast<char>('0' + n);
   return end;
 }
-}  // namespace
 
-char* json::integer(char* out, int64_t n) {
-  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  if (magnitude > UINT32_MAX) return std::to_chars(out, out + kIntegerRoom, n).ptr;
-  if (n < 0) *out++ = '-';
-  return unsignedDigits(out, static_cast<uint32_t>(magnitude));
-}
+char* json::wideInteger(char* out, int64_t n) { return std::to_chars(out, out + kIntegerRoom, n).ptr; }
 
 namespace {
 // |a| in millionths, rounded to the nearest with ties to even as the general conversion

@@ -160,39 +160,44 @@ inline char* wordCopy(char* out, const char* p, size_t n) {
 #ifdef __SSE2__
 // The top bit of each of 16 bytes that kPlain does not carry (bit i for byte i).
 [[gnu::always_inline]] inline unsigned escapeMask(__m128i v) {
-  // As signed bytes the plain ones are above 0x1F and below 0x7F (0x80 and above are negative).
-  __m128i fine = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+  // As signed bytes, those below 0x20 and those from 0x80 on are below 0x20.
+  __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
   __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(odd, fine))) ^ 0xFFFFu;
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, odd)));
 }
 
-// wordCopy's rule sixteen bytes at a time, from 16 bytes on.
-[[gnu::noinline]] inline char* vectorLong(char* out, const char* p, size_t n) {
+// A read past the end of a text that stays in its memory page cannot fault, but the
+// sanitizers would report it.
+#define TAVRIN_READS_IN_PAGE __attribute__((no_sanitize("address", "thread")))
+
+// Whether 16 bytes from `p` lie in one memory page, so reading them cannot fault even past
+// the end of what `p` points into.
+inline bool inOnePage(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+
+// wordCopy's rule sixteen bytes at a time, from 16 bytes on. The last bytes are read as 16
+// from where they start when those lie in one page (the bytes past the end are not used),
+// else the long way.
+[[gnu::noinline]] TAVRIN_READS_IN_PAGE inline char* vectorLong(char* out, const char* p, size_t n) {
   const char* last = p + n;
-  while (last - p >= 16) {
+  while (p != last) {
+    auto keep = static_cast<size_t>(last - p);
+    if (keep < 16 && !inOnePage(p)) return wordTail(out, p, last);
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     unsigned mask = escapeMask(v);
+    if (keep < 16) mask &= (1u << keep) - 1;
+    else keep = 16;
     if (mask == 0) {
-      out += 16;
-      p += 16;
+      out += keep;
+      p += keep;
       continue;
     }
     auto plain = static_cast<unsigned>(__builtin_ctz(mask));
     out = put(out + plain, p[plain]);
     p += plain + 1;
   }
-  if (p == last) return out;
-  // The last sixteen bytes: when none needs an escape, those before the tail were written
-  // unchanged just before `out`, so they go over them again.
-  auto tail = static_cast<size_t>(last - p);
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
-  if (escapeMask(v) == 0) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (16 - tail)), v);
-    return out + tail;
-  }
-  return wordTail(out, p, last);
+  return out;
 }
 
 // wordCopy's rule sixteen bytes at a time: under 16 as two overlapping halves of 4 or 8.
@@ -226,8 +231,8 @@ inline char* wordCopy(char* out, const char* p, size_t n) {
 // 16 bytes can be read without leaving its memory page (so the read past its end cannot
 // fault): the bytes are stored whole (16 at `out`) and the end of the inside is answered.
 // Otherwise null: the text goes the long way (its length first).
-[[gnu::always_inline, gnu::no_sanitize_address]] inline char* shortText(char* out, const char* t) {
-  if (t == nullptr || (reinterpret_cast<uintptr_t>(t) & 4095) > 4096 - 16) return nullptr;
+[[gnu::always_inline]] TAVRIN_READS_IN_PAGE inline char* shortText(char* out, const char* t) {
+  if (t == nullptr || !inOnePage(t)) return nullptr;
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
   auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
   unsigned before = (nul & (0u - nul)) - 1u;  // the bytes before the first NUL (all when none)
@@ -254,8 +259,17 @@ template <size_t N>
 }
 
 constexpr size_t kIntegerRoom = 24;
+char* unsignedDigits(char* out, uint32_t n);
+char* wideInteger(char* out, int64_t n);
 // n in decimal; at most 20 bytes.
-char* integer(char* out, int64_t n);
+inline char* integer(char* out, int64_t n) {
+  if (n >= 0 && n <= INT64_C(0xFFFFFFFF)) return unsignedDigits(out, static_cast<uint32_t>(n));
+  if (n < 0 && n >= -INT64_C(0xFFFFFFFF)) {
+    *out = '-';
+    return unsignedDigits(out + 1, static_cast<uint32_t>(-n));
+  }
+  return wideInteger(out, n);
+}
 constexpr size_t kCoordinateRoom = 48;
 // "%.6f"; far-out values and NaN as 0.
 char* coordinate(char* out, double v);
