@@ -180,24 +180,31 @@ inline bool inOnePage(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 
 // else the long way.
 [[gnu::noinline]] TAVRIN_READS_IN_PAGE inline char* vectorLong(char* out, const char* p, size_t n) {
   const char* last = p + n;
-  while (p != last) {
-    auto keep = static_cast<size_t>(last - p);
-    if (keep < 16 && !inOnePage(p)) return wordTail(out, p, last);
+  for (;;) {
+    while (last - p >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      unsigned mask = escapeMask(v);
+      if (mask == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+      out = put(out + plain, p[plain]);
+      p += plain + 1;
+    }
+    if (p == last) return out;
+    if (!inOnePage(p)) return wordTail(out, p, last);
+    auto keep = static_cast<unsigned>(last - p);
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    unsigned mask = escapeMask(v);
-    if (keep < 16) mask &= (1u << keep) - 1;
-    else keep = 16;
-    if (mask == 0) {
-      out += keep;
-      p += keep;
-      continue;
-    }
+    unsigned mask = escapeMask(v) & ((1u << keep) - 1);
+    if (mask == 0) return out + keep;
     auto plain = static_cast<unsigned>(__builtin_ctz(mask));
     out = put(out + plain, p[plain]);
     p += plain + 1;
   }
-  return out;
 }
 
 // wordCopy's rule sixteen bytes at a time: under 16 as two overlapping halves of 4 or 8.

@@ -132,12 +132,16 @@ bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, const AirportFilt
   out.text(tavrin_data_text(&data, kDataPlanType));
   out.literal("\",\"type\":\"");
   out.text(tavrin_data_text(&data, kDataAircraftType));
+  HostRef assigned;
+  tavrin_flight_assigned(&fp, &assigned);
+  HostFlightNumbers numbers;
+  tavrin_flight_numbers(&fp, &data, &assigned, &numbers);
   out.literal("\",\"wtc\":\"");
-  out.character(tavrin_data_number(&data, kDataWtc));
+  out.character(numbers.wtc);
   out.literal("\",\"engine\":\"");
-  out.character(tavrin_data_number(&data, kDataEngine));
+  out.character(numbers.engine);
   out.literal("\",\"cap\":\"");
-  out.character(tavrin_data_number(&data, kDataCapabilities));
+  out.character(numbers.capabilities);
   out.literal("\",\"route\":\"");
   out.text(tavrin_data_text(&data, kDataRoute));
   out.literal("\",\"remarks\":\"");
@@ -145,18 +149,15 @@ bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, const AirportFilt
   out.literal("\",\"etd\":\"");
   out.text(tavrin_data_text(&data, kDataEtd));
   out.literal("\",\"tas\":");
-  out.integer(tavrin_data_number(&data, kDataTas));
+  out.integer(numbers.tas);
   out.literal(",\"rfl\":");
-  out.integer(tavrin_data_number(&data, kDataFinalAltitude));
-
-  HostRef assigned;
-  tavrin_flight_assigned(&fp, &assigned);
+  out.integer(numbers.finalAltitude);
   out.literal(",\"cfl\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedCleared));
+  out.integer(numbers.cleared);
   out.literal(",\"final\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedFinal));
+  out.integer(numbers.assignedFinal);
   out.literal(",\"hdg\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedHeading));
+  out.integer(numbers.heading);
 
   out.literal(",\"sid\":\"");
   out.text(tavrin_data_text(&data, kDataSid));
@@ -178,9 +179,9 @@ bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, const AirportFilt
   out.literal("\",\"tracker\":\"");
   out.text(tavrin_flight_text(&fp, kFlightTracker));
   out.literal("\",\"clearance\":");
-  out.boolean(tavrin_flight_number(&fp, kFlightClearance) != 0);
+  out.boolean(numbers.clearance != 0);
   out.literal(",\"mine\":");
-  out.boolean(tavrin_flight_number(&fp, kFlightMine) != 0);
+  out.boolean(numbers.mine != 0);
   out.literal(",\"pos\":");
   out.boolean(pos);
   out.literal(",\"lat\":");
