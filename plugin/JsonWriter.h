@@ -31,9 +31,9 @@ inline constexpr PlainBytes kPlain;
 
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
-// Whether any of eight bytes is one that kPlain does not carry as it is. Each byte's low
-// seven bits plus a constant below 0x80 carry into its top bit only, never into the next byte.
-// escapeBits sets the top bit of exactly those bytes (a byte's answer depends on it alone).
+// The top bit of each of eight bytes that kPlain does not carry as it is. Each byte's low
+// seven bits plus a constant below 0x80 carry into its top bit only, never into the next
+// byte, so a byte's answer depends on it alone.
 constexpr uint64_t escapeBits(uint64_t w) {
   uint64_t low = w & ~kHigh;
   uint64_t fine = (low + kOnes * 0x60)              // top bit set: 0x20 or above
@@ -57,7 +57,7 @@ constexpr bool wordTestAgreesWithTable() {
 }
 static_assert(wordTestAgreesWithTable());
 
-// The byte places of `bits` (top bits as escapeBits sets them) in order, lowest first.
+// The place of the first byte escapeBits marked.
 static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
 inline unsigned firstPlace(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)) / 8; }
 
