@@ -242,8 +242,8 @@ inline bool inOnePage(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 
   if (t == nullptr || !inOnePage(t)) return nullptr;
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
   auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-  unsigned before = (nul & (0u - nul)) - 1u;  // the bytes before the first NUL (all when none)
-  if (nul == 0 || (escapeMask(v) & before) != 0) return nullptr;
+  unsigned escapes = escapeMask(v);  // the NUL among them
+  if ((escapes & (0u - escapes) & nul) == 0) return nullptr;  // the first is not the NUL
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
   return out + __builtin_ctz(nul);
 }
@@ -339,8 +339,6 @@ class JsonWriter {
     written(to);
     return place(n);
   }
-  // Whether n bytes are free after `to`.
-  bool fits(const char* to, size_t n) const { return static_cast<size_t>(end - to) >= n; }
   // Takes what was written up to `to`.
   void written(char* to) {
     assert(to >= at && to <= end);

@@ -45,12 +45,12 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
   }
 }
 
-// Bytes of one flight besides its texts' insides (names, punctuation, numbers, characters):
-// about 600 at most, so this leaves room to spare.
-constexpr size_t kFlightFixedRoom = 1024;
+// Room for everything of one flight but its long texts: names, punctuation, numbers and
+// characters (about 510 bytes at most) and the 16 bytes stored for each short text (17).
+constexpr size_t kFlightFixedRoom = 2048;
 
-// One flight written in place. Each text takes room for itself and kFlightFixedRoom more, so
-// the fixed parts between texts are written without a check of their own.
+// One flight written in place. The flight and each long text take room for themselves and
+// kFlightFixedRoom more, so nothing else needs a check of its own.
 class FlightOut {
  public:
   explicit FlightOut(JsonWriter& w) : out(w), begun(w.mark()), at(w.place(kFlightFixedRoom)) {}
@@ -62,12 +62,11 @@ class FlightOut {
   // until the next host call). Answers what was written, good until the next text.
   std::string_view text(const char* t) {
 #ifdef __SSE2__
-    if (out.fits(at, 16 + kFlightFixedRoom))
-      if (char* end = json::shortText(at, t)) {
-        std::string_view written(at, static_cast<size_t>(end - at));
-        at = end;
-        return written;
-      }
+    if (char* end = json::shortText(at, t)) {
+      std::string_view written(at, static_cast<size_t>(end - at));
+      at = end;
+      return written;
+    }
 #endif
     return longText(t);
   }
