@@ -34,15 +34,16 @@ struct DigitPairs {
 };
 constexpr DigitPairs kPairs;
 
-// Exactly `count` (even) digits of n, the last at out[count - 1].
-void fixedDigits(char* out, uint32_t n, int count) {
-  for (int i = count - 2; i >= 0; i -= 2) {
-    std::memcpy(out + i, kPairs.text + 2 * (n % 100), 2);
-    n /= 100;
-  }
-}
 
 void pair(char* out, uint32_t n) { std::memcpy(out, kPairs.text + 2 * n, 2); }
+
+// Exactly six digits of n (under a million).
+void sixDigits(char* out, uint32_t n) {
+  uint32_t high = n / 10000, rest = n % 10000;
+  pair(out, high);
+  pair(out + 2, rest / 100);
+  pair(out + 4, rest % 100);
+}
 }  // namespace
 
 // Short numbers (those a flight has) by the size they are, two digits at a time.
@@ -66,7 +67,14 @@ char* json::unsignedDigits(char* out, uint32_t n) {
     pair(out + 2, low);
     return out + 4;
   }
-  int count = n < 1000000 ? (n < 100000 ? 5 : 6) : n < 100000000 ? (n < 10000000 ? 7 : 8) : (n < 1000000000 ? 9 : 10);
+  if (n < 100000) {
+    uint32_t high = n / 10000, rest = n % 10000;
+    *out = static_cast<char>('0' + high);
+    pair(out + 1, rest / 100);
+    pair(out + 3, rest % 100);
+    return out + 5;
+  }
+  int count = n < 1000000 ? 6 : n < 100000000 ? (n < 10000000 ? 7 : 8) : (n < 1000000000 ? 9 : 10);
   char* end = out + count;
   char* at = end;
   while (n >= 100) {
@@ -134,7 +142,7 @@ char* json::coordinate(char* out, double v) {
     out = whole <= UINT32_MAX ? unsignedDigits(out, static_cast<uint32_t>(whole))
                               : std::to_chars(out, out + kIntegerRoom, whole).ptr;
     *out++ = '.';
-    fixedDigits(out, static_cast<uint32_t>(millionths % 1000000), 6);
+    sixDigits(out, static_cast<uint32_t>(millionths % 1000000));
     return out + 6;
   }
   auto res = std::to_chars(out, out + kCoordinateRoom, v, std::chars_format::fixed, 6);
