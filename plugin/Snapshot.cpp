@@ -49,6 +49,18 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
 // characters (about 510 bytes at most) and the 16 bytes stored for each short text (17).
 constexpr size_t kFlightFixedRoom = 2048;
 
+struct Span {
+  char* from;
+  char* end;
+};
+// A text of 16 bytes or more, or one read the long way: its length first. Apart from the
+// flight's writer, so that the writer's place stays in a register across the host calls.
+[[gnu::noinline]] Span longText(JsonWriter& out, char* at, const char* t) {
+  size_t n = t ? std::strlen(t) : 0;
+  char* from = out.place(at, json::insideRoom(n) + kFlightFixedRoom);
+  return {from, json::insideCopy(from, t, n)};
+}
+
 // One flight written in place. The flight and each long text take room for themselves and
 // kFlightFixedRoom more, so nothing else needs a check of its own.
 class FlightOut {
@@ -68,14 +80,9 @@ class FlightOut {
       return written;
     }
 #endif
-    return longText(t);
-  }
-  [[gnu::noinline]] std::string_view longText(const char* t) {
-    size_t n = t ? std::strlen(t) : 0;
-    at = out.place(at, json::insideRoom(n) + kFlightFixedRoom);
-    char* from = at;
-    at = json::insideCopy(at, t, n);
-    return std::string_view(from, static_cast<size_t>(at - from));
+    Span written = longText(out, at, t);
+    at = written.end;
+    return std::string_view(written.from, static_cast<size_t>(written.end - written.from));
   }
   void integer(int n) { at = json::integer(at, n); }
   void boolean(bool b) { at = json::boolean(at, b); }
