@@ -34,7 +34,6 @@ struct DigitPairs {
 };
 constexpr DigitPairs kPairs;
 
-
 void pair(char* out, uint32_t n) { std::memcpy(out, kPairs.text + 2 * n, 2); }
 
 // Exactly six digits of n (under a million).

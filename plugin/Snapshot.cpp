@@ -46,7 +46,7 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
 }
 
 // Room for everything of one flight but its long texts: names, punctuation, numbers and
-// characters (about 510 bytes at most) and the 16 bytes stored for each short text (17).
+// characters (about 510 bytes at most) and the 16 bytes stored for each of its 16 texts.
 constexpr size_t kFlightFixedRoom = 2048;
 
 struct Span {
