@@ -134,7 +134,8 @@ TEST(JsonWriter, TextsEndingAtAnUnreadablePageAreReadWithinIt) {
       std::string out(json::insideRoom(length), '\0');
       out.resize(static_cast<size_t>(json::vectorCopy(out.data(), p, length) - out.data()));
       ASSERT_EQ("\"" + out + "\"", escapedOneByOne(text)) << "length " << length;
-      // As a host text whose NUL is the page's last byte: too near the end for one pass.
+      // As a host text whose NUL is the page's last byte: left to the long way (within 16
+      // bytes of the end for the page, further in for its quote).
       char* t = pageEnd - length - 1;
       std::memcpy(t, text.c_str(), length + 1);
       char shortOut[16];
