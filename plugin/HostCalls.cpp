@@ -108,6 +108,23 @@ void tavrin_flight_assigned(const HostRef* flight, HostRef* assigned) {
   keep(get<ES::CFlightPlan>(flight).GetControllerAssignedData(), assigned);
 }
 
+void tavrin_flight_numbers(const HostRef* flight, const HostRef* data, const HostRef* assigned,
+                           HostFlightNumbers* out) {
+  ES::CFlightPlanData d = get<ES::CFlightPlanData>(data);
+  out->wtc = d.GetAircraftWtc();
+  out->engine = d.GetEngineType();
+  out->capabilities = d.GetCapibilities();
+  out->tas = d.GetTrueAirspeed();
+  out->finalAltitude = d.GetFinalAltitude();
+  ES::CFlightPlanControllerAssignedData a = get<ES::CFlightPlanControllerAssignedData>(assigned);
+  out->cleared = a.GetClearedAltitude();
+  out->assignedFinal = a.GetFinalAltitude();
+  out->heading = a.GetAssignedHeading();
+  ES::CFlightPlan fp = get<ES::CFlightPlan>(flight);
+  out->clearance = fp.GetClearenceFlag() ? 1 : 0;
+  out->mine = fp.GetTrackingControllerIsMe() ? 1 : 0;
+}
+
 bool tavrin_flight_radar(const HostRef* flight, HostRadar* out) {
   ES::CRadarTarget target = get<ES::CFlightPlan>(flight).GetCorrelatedRadarTarget();
   if (!target.IsValid()) return false;

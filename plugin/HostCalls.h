@@ -62,6 +62,16 @@ void tavrin_flight_data(const HostRef* flight, HostRef* data);
 void tavrin_flight_assigned(const HostRef* flight, HostRef* assigned);
 bool tavrin_flight_radar(const HostRef* flight, HostRadar* out);
 
+// A flight's numbers in one call, as tavrin_data_number, tavrin_assigned_number and
+// tavrin_flight_number answer them one by one.
+struct HostFlightNumbers {
+  int wtc, engine, capabilities, tas, finalAltitude;  // its data
+  int cleared, assignedFinal, heading;               // its controller-assigned data
+  int clearance, mine;                               // the flight plan
+};
+void tavrin_flight_numbers(const HostRef* flight, const HostRef* data, const HostRef* assigned,
+                           HostFlightNumbers* out);
+
 // CFlightPlanData: texts, numbers (characters as their codes), the route and the amendment.
 const char* tavrin_data_text(const HostRef* data, int field);
 int tavrin_data_number(const HostRef* data, int field);

@@ -34,19 +34,59 @@ struct DigitPairs {
 };
 constexpr DigitPairs kPairs;
 
-// Exactly `count` (even) digits of n, the last at out[count - 1].
-void fixedDigits(char* out, uint32_t n, int count) {
-  for (int i = count - 2; i >= 0; i -= 2) {
-    std::memcpy(out + i, kPairs.text + 2 * (n % 100), 2);
-    n /= 100;
-  }
+void pair(char* out, uint32_t n) { std::memcpy(out, kPairs.text + 2 * n, 2); }
+
+// Exactly six digits of n (under a million).
+void sixDigits(char* out, uint32_t n) {
+  uint32_t high = n / 10000, rest = n % 10000;
+  pair(out, high);
+  pair(out + 2, rest / 100);
+  pair(out + 4, rest % 100);
 }
 }  // namespace
 
-void JsonWriter::integer(int64_t n) {
-  room(24);
-  at = std::to_chars(at, at + 24, n).ptr;
+// Short numbers (those a flight has) by the size they are, two digits at a time.
+char* json::unsignedDigits(char* out, uint32_t n) {
+  if (n < 100) {
+    if (n < 10) {
+      *out = static_cast<char>('0' + n);
+      return out + 1;
+    }
+    pair(out, n);
+    return out + 2;
+  }
+  if (n < 10000) {
+    uint32_t high = n / 100, low = n % 100;
+    if (high < 10) {
+      *out = static_cast<char>('0' + high);
+      pair(out + 1, low);
+      return out + 3;
+    }
+    pair(out, high);
+    pair(out + 2, low);
+    return out + 4;
+  }
+  if (n < 100000) {
+    uint32_t high = n / 10000, rest = n % 10000;
+    *out = static_cast<char>('0' + high);
+    pair(out + 1, rest / 100);
+    pair(out + 3, rest % 100);
+    return out + 5;
+  }
+  int count = n < 1000000 ? 6 : n < 100000000 ? (n < 10000000 ? 7 : 8) : (n < 1000000000 ? 9 : 10);
+  char* end = out + count;
+  char* at = end;
+  while (n >= 100) {
+    at -= 2;
+    pair(at, n % 100);
+    n /= 100;
+  }
+  if (n >= 10) pair(at - 2, n);
+  else at[-1] = static_cast<char>('0' + n);
+  return end;
 }
+
+char* json::wideInteger(char* out, int64_t n) { return std::to_chars(out, out + kIntegerRoom, n).ptr; }
 
 namespace {
 // |a| in millionths, rounded to the nearest with ties to even as the general conversion
@@ -92,24 +132,21 @@ bool toMillionths(double a, uint64_t& out) {
 }
 }  // namespace
 
-void JsonWriter::coordinate(double v) {
+char* json::coordinate(char* out, double v) {
   if (!(v >= -1e12 && v <= 1e12)) v = 0;
-  room(48);
   uint64_t millionths = 0;
   if (toMillionths(v, millionths)) {
-    if (std::signbit(v)) *at++ = '-';
-    at = std::to_chars(at, at + 24, millionths / 1000000).ptr;
-    *at++ = '.';
-    fixedDigits(at, static_cast<uint32_t>(millionths % 1000000), 6);
-    at += 6;
-    return;
+    if (std::signbit(v)) *out++ = '-';
+    uint64_t whole = millionths / 1000000;
+    out = whole <= UINT32_MAX ? unsignedDigits(out, static_cast<uint32_t>(whole))
+                              : std::to_chars(out, out + kIntegerRoom, whole).ptr;
+    *out++ = '.';
+    sixDigits(out, static_cast<uint32_t>(millionths % 1000000));
+    return out + 6;
   }
-  auto res = std::to_chars(at, at + 48, v, std::chars_format::fixed, 6);
-  if (res.ec != std::errc()) {
-    raw("0.000000");
-    return;
-  }
-  at = res.ptr;
+  auto res = std::to_chars(out, out + kCoordinateRoom, v, std::chars_format::fixed, 6);
+  if (res.ec != std::errc()) return json::literal(out, "0.000000");
+  return res.ptr;
 }
 
 Answer JsonWriter::answer() && {

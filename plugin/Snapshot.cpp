@@ -2,6 +2,7 @@
 #include "Snapshot.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "HostCalls.h"
 #include "JsonWriter.h"
@@ -44,100 +45,170 @@ void readProcedureKind(ES::CPlugIn& host, std::string_view apt, int type, const 
   }
 }
 
-bool takesFlight(std::string_view apt, std::string_view origin, std::string_view dest) {
-  return origin == apt || dest == apt || (apt == "CYWG" && origin == "CYAV");
+// Room for everything of one flight but its long texts: names, punctuation, numbers and
+// characters (about 510 bytes at most) and the 16 bytes stored for each of its 16 texts.
+constexpr size_t kFlightFixedRoom = 2048;
+
+struct Span {
+  char* from;
+  char* end;
+};
+// A text of 16 bytes or more, or one read the long way: its length first. Apart from the
+// flight's writer, so that the writer's place stays in a register across the host calls.
+[[gnu::noinline]] Span longText(JsonWriter& out, char* at, const char* t) {
+  size_t n = t ? std::strlen(t) : 0;
+  char* from = out.place(at, json::insideRoom(n) + kFlightFixedRoom);
+  return {from, json::insideCopy(from, t, n)};
 }
 
-// A host text is written the moment it is read: it may live only until the next host call.
-void writeFlight(JsonWriter& out, const HostRef& fp, const HostRef& data, std::string_view origin,
-                 std::string_view dest) {
-  out.raw("{\"cs\":");
-  out.string(tavrin_flight_text(&fp, kFlightCallsign));
-  out.raw(",\"origin\":");
-  out.string(origin);
-  out.raw(",\"dest\":");
-  out.string(dest);
-  out.raw(",\"rules\":");
-  out.string(tavrin_data_text(&data, kDataPlanType));
-  out.raw(",\"type\":");
-  out.string(tavrin_data_text(&data, kDataAircraftType));
-  out.raw(",\"wtc\":");
-  out.character(static_cast<char>(tavrin_data_number(&data, kDataWtc)));
-  out.raw(",\"engine\":");
-  out.character(static_cast<char>(tavrin_data_number(&data, kDataEngine)));
-  out.raw(",\"cap\":");
-  out.character(static_cast<char>(tavrin_data_number(&data, kDataCapabilities)));
-  out.raw(",\"route\":");
-  out.string(tavrin_data_text(&data, kDataRoute));
-  out.raw(",\"remarks\":");
-  out.string(tavrin_data_text(&data, kDataRemarks));
-  out.raw(",\"etd\":");
-  out.string(tavrin_data_text(&data, kDataEtd));
-  out.raw(",\"tas\":");
-  out.integer(tavrin_data_number(&data, kDataTas));
-  out.raw(",\"rfl\":");
-  out.integer(tavrin_data_number(&data, kDataFinalAltitude));
+// One flight written in place. The flight and each long text take room for themselves and
+// kFlightFixedRoom more, so nothing else needs a check of its own.
+class FlightOut {
+ public:
+  explicit FlightOut(JsonWriter& w) : out(w), begun(w.mark()), at(w.place(kFlightFixedRoom)) {}
+  template <size_t N>
+  void literal(const char (&text)[N]) {
+    at = json::literal(at, text);
+  }
+  // A host text's inside, escaped: a text is written the moment it is read (it may live only
+  // until the next host call). Answers what was written, good until the next text.
+  std::string_view text(const char* t) {
+#ifdef __SSE2__
+    if (char* end = json::shortText(at, t)) {
+      std::string_view written(at, static_cast<size_t>(end - at));
+      at = end;
+      return written;
+    }
+#endif
+    Span written = longText(out, at, t);
+    at = written.end;
+    return std::string_view(written.from, static_cast<size_t>(written.end - written.from));
+  }
+  void integer(int n) { at = json::integer(at, n); }
+  void boolean(bool b) { at = json::boolean(at, b); }
+  void coordinate(double v) { at = json::coordinate(at, v); }
+  void character(int c) { at = json::character(at, static_cast<char>(c)); }
+  void keep() { out.written(at); }
+  // Drops everything written since the flight began.
+  void drop() { out.rewind(begun); }
 
+ private:
+  JsonWriter& out;
+  size_t begun;
+  char* at;
+};
+
+// The flights an airport's snapshot takes: from or to it (CYWG also those from CYAV). The
+// codes are as JSON strings' insides, the host's texts being compared as written (escaping
+// is one to one).
+struct AirportFilter {
+  std::string inside;
+  bool cywg;
+  explicit AirportFilter(std::string_view apt) : inside(jsonString(apt)), cywg(apt == "CYWG") {
+    inside = inside.substr(1, inside.size() - 2);
+  }
+  bool is(std::string_view code) const {
+    if (code.size() != inside.size()) return false;
+    if (code.size() != 4) return code == inside;
+    uint32_t a, b;  // the usual four letters as one word
+    std::memcpy(&a, code.data(), 4);
+    std::memcpy(&b, inside.data(), 4);
+    return a == b;
+  }
+};
+
+// Writes the flight when the airport takes it.
+bool writeFlight(JsonWriter& w, bool comma, const HostRef& fp, const AirportFilter& apt) {
+  FlightOut out(w);
+  if (comma) out.literal(",");
+  out.literal("{\"cs\":\"");
+  out.text(tavrin_flight_text(&fp, kFlightCallsign));
+  HostRef data;
+  tavrin_flight_data(&fp, &data);
+  out.literal("\",\"origin\":\"");
+  std::string_view origin = out.text(tavrin_data_text(&data, kDataOrigin));
+  bool taken = apt.is(origin) || (apt.cywg && origin == "CYAV");
+  out.literal("\",\"dest\":\"");
+  taken = apt.is(out.text(tavrin_data_text(&data, kDataDestination))) || taken;
+  if (!taken) {
+    out.drop();
+    return false;
+  }
+  out.literal("\",\"rules\":\"");
+  out.text(tavrin_data_text(&data, kDataPlanType));
+  out.literal("\",\"type\":\"");
+  out.text(tavrin_data_text(&data, kDataAircraftType));
   HostRef assigned;
   tavrin_flight_assigned(&fp, &assigned);
-  out.raw(",\"cfl\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedCleared));
-  out.raw(",\"final\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedFinal));
-  out.raw(",\"hdg\":");
-  out.integer(tavrin_assigned_number(&assigned, kAssignedHeading));
+  HostFlightNumbers numbers;
+  tavrin_flight_numbers(&fp, &data, &assigned, &numbers);
+  out.literal("\",\"wtc\":\"");
+  out.character(numbers.wtc);
+  out.literal("\",\"engine\":\"");
+  out.character(numbers.engine);
+  out.literal("\",\"cap\":\"");
+  out.character(numbers.capabilities);
+  out.literal("\",\"route\":\"");
+  out.text(tavrin_data_text(&data, kDataRoute));
+  out.literal("\",\"remarks\":\"");
+  out.text(tavrin_data_text(&data, kDataRemarks));
+  out.literal("\",\"etd\":\"");
+  out.text(tavrin_data_text(&data, kDataEtd));
+  out.literal("\",\"tas\":");
+  out.integer(numbers.tas);
+  out.literal(",\"rfl\":");
+  out.integer(numbers.finalAltitude);
+  out.literal(",\"cfl\":");
+  out.integer(numbers.cleared);
+  out.literal(",\"final\":");
+  out.integer(numbers.assignedFinal);
+  out.literal(",\"hdg\":");
+  out.integer(numbers.heading);
 
-  out.raw(",\"sid\":");
-  out.string(tavrin_data_text(&data, kDataSid));
-  out.raw(",\"star\":");
-  out.string(tavrin_data_text(&data, kDataStar));
-  out.raw(",\"depRwy\":");
-  out.string(tavrin_data_text(&data, kDataDepartureRwy));
-  out.raw(",\"arrRwy\":");
-  out.string(tavrin_data_text(&data, kDataArrivalRwy));
-  out.raw(",\"squawk\":");
-  out.string(tavrin_assigned_text(&assigned, kAssignedSquawk));
+  out.literal(",\"sid\":\"");
+  out.text(tavrin_data_text(&data, kDataSid));
+  out.literal("\",\"star\":\"");
+  out.text(tavrin_data_text(&data, kDataStar));
+  out.literal("\",\"depRwy\":\"");
+  out.text(tavrin_data_text(&data, kDataDepartureRwy));
+  out.literal("\",\"arrRwy\":\"");
+  out.text(tavrin_data_text(&data, kDataArrivalRwy));
+  out.literal("\",\"squawk\":\"");
+  out.text(tavrin_assigned_text(&assigned, kAssignedSquawk));
 
   HostRadar radar{};
   bool pos = tavrin_flight_radar(&fp, &radar);
-  out.raw(",\"squawkLive\":");
-  out.string(pos ? radar.squawk : nullptr);
-  out.raw(",\"ground\":");
-  out.string(tavrin_flight_text(&fp, kFlightGroundState));
-  out.raw(",\"tracker\":");
-  out.string(tavrin_flight_text(&fp, kFlightTracker));
-  out.raw(",\"clearance\":");
-  out.boolean(tavrin_flight_number(&fp, kFlightClearance) != 0);
-  out.raw(",\"mine\":");
-  out.boolean(tavrin_flight_number(&fp, kFlightMine) != 0);
-  out.raw(",\"pos\":");
+  out.literal("\",\"squawkLive\":\"");
+  out.text(pos ? radar.squawk : nullptr);
+  out.literal("\",\"ground\":\"");
+  out.text(tavrin_flight_text(&fp, kFlightGroundState));
+  out.literal("\",\"tracker\":\"");
+  out.text(tavrin_flight_text(&fp, kFlightTracker));
+  out.literal("\",\"clearance\":");
+  out.boolean(numbers.clearance != 0);
+  out.literal(",\"mine\":");
+  out.boolean(numbers.mine != 0);
+  out.literal(",\"pos\":");
   out.boolean(pos);
-  out.raw(",\"lat\":");
+  out.literal(",\"lat\":");
   out.coordinate(pos ? radar.lat : 0);
-  out.raw(",\"lon\":");
+  out.literal(",\"lon\":");
   out.coordinate(pos ? radar.lon : 0);
-  out.raw(",\"alt\":");
+  out.literal(",\"alt\":");
   out.integer(pos ? radar.alt : 0);
-  out.raw(",\"gs\":");
+  out.literal(",\"gs\":");
   out.integer(pos ? radar.gs : 0);
-  out.raw('}');
+  out.literal("}");
+  out.keep();
+  return true;
 }
 
 void writeFlights(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {
-  // Kept across flights, so copying the two texts allocates nothing after the first.
-  std::string origin, dest;
+  const AirportFilter filter(apt);
   bool first = true;
   HostRef fp;
-  for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp)) {
-    HostRef data;
-    tavrin_flight_data(&fp, &data);
-    origin.assign(view(tavrin_data_text(&data, kDataOrigin)));
-    dest.assign(view(tavrin_data_text(&data, kDataDestination)));
-    if (!takesFlight(apt, origin, dest)) continue;
-    if (!first) out.raw(',');
-    first = false;
-    writeFlight(out, fp, data, origin, dest);
-  }
+  for (bool valid = tavrin_flight_first(&host, &fp); valid; valid = tavrin_flight_next(&host, &fp, &fp))
+    if (writeFlight(out, !first, fp, filter)) first = false;
 }
 
 void writeRunways(ES::CPlugIn& host, std::string_view apt, JsonWriter& out) {

@@ -256,6 +256,30 @@ TEST_F(Snapshot, FlightsOfTheAirportWithTheStAndrewsRule) {
   }
 }
 
+// A flight of another airport is written as far as its destination and then taken back, here
+// after long texts made the buffer grow on the way: only the airport's flights remain, whole.
+TEST_F(Snapshot, FlightsOfOtherAirportsLeaveNothingEvenWhenTheBufferGrewForThem) {
+  const std::string longText(20000, '<');
+  struct Case {
+    const char* cs;
+    const char* origin;
+    std::string dest;
+  };
+  const Case cases[] = {
+      {"AFAR", "CYYZ", "CYVR"},  {"WGDEP", "CYWG", "CYYZ"}, {"BFAR", "CYVR", "CYW" + longText},
+      {"WGARR", "CYYZ", "CYWG"}, {"CFAR", "CYWG ", "CYWGG"}, {"DFAR", "\"CYWG", "CYWG\\"},
+  };
+  for (const Case& c : cases) {
+    sim::Flight f = flight(c.cs, c.origin, c.dest);
+    if (c.cs[0] != 'W') f.callsign += longText;
+    addFlight(f);
+  }
+  buildSnapshot(*plugIn, server, "CYWG", false);
+  jsontest::Value doc = jsontest::parse(jsontest::bodyOf(server.snapshotAnswer));
+  EXPECT_EQ(callsigns(doc), (std::vector<std::string>{"WGDEP", "WGARR"}));
+  EXPECT_LT(jsontest::bodyOf(server.snapshotAnswer).size(), 4096u);
+}
+
 TEST_F(Snapshot, FlightRecordFromTheHost) {
   sim::Flight f = flight("ACA123", "CYWG", "CYYZ");
   f.planType = "I";

@@ -6,6 +6,9 @@
 #include <limits>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "JsonReader.h"
 #include "JsonWriter.h"
 #include "Snapshot.h"
@@ -52,23 +55,118 @@ std::string escapedOneByOne(std::string_view text) {
   return out + "\"";
 }
 
+// The ways a string's inside is written: eight bytes at a time, sixteen where the build has
+// SSE2, and a host's NUL-ended text in one pass (null when it must go the long way).
+struct InsideWay {
+  const char* name;
+  std::string (*write)(const std::string& text);
+};
+std::string insideBy(char* (*copy)(char*, const char*, size_t), const std::string& text) {
+  std::string out(json::insideRoom(text.size()), '\0');
+  out.resize(static_cast<size_t>(copy(out.data(), text.data(), text.size()) - out.data()));
+  return "\"" + out + "\"";
+}
+const InsideWay kInsideWays[] = {
+    {"words", [](const std::string& t) { return insideBy(json::wordCopy, t); }},
+#ifdef __SSE2__
+    {"vectors", [](const std::string& t) { return insideBy(json::vectorCopy, t); }},
+    {"one pass", [](const std::string& t) {
+       if (t.find('\0') != std::string::npos) return escapedOneByOne(t);  // a host text ends there
+       std::string out(16, '\0');
+       char* end = json::shortText(out.data(), t.c_str());
+       if (!end) return insideBy(json::vectorCopy, t);
+       EXPECT_LT(t.size(), 16u) << t;
+       out.resize(static_cast<size_t>(end - out.data()));
+       return "\"" + out + "\"";
+     }},
+#endif
+    {"writer", [](const std::string& t) {
+       JsonWriter out(0);
+       out.string(t);
+       return std::string(out.body());
+     }},
+};
+
 TEST(JsonWriter, EveryByteAtEveryPlaceOfShortAndLongTexts) {
-  // Each byte value at each place of texts of 1 to 24 plain bytes, so it falls in every
-  // position of an eight-byte word and in the tail after the words.
-  for (size_t length = 1; length <= 24; ++length)
-    for (size_t place = 0; place < length; ++place)
-      for (int b = 0; b < 256; ++b) {
-        std::string text(length, 'k');
-        text[place] = static_cast<char>(b);
-        JsonWriter out(0);
-        out.string(text);
-        ASSERT_EQ(out.body(), escapedOneByOne(text)) << "length " << length << " place " << place << " byte " << b;
+  // Each byte value at each place of texts of 1 to 40 plain bytes, so it falls in every
+  // position of a word and of a sixteen-byte block and in the tail after them; each way.
+  for (const InsideWay& way : kInsideWays)
+    for (size_t length = 1; length <= 40; ++length)
+      for (size_t place = 0; place < length; ++place)
+        for (int b = 0; b < 256; ++b) {
+          std::string text(length, 'k');
+          text[place] = static_cast<char>(b);
+          ASSERT_EQ(way.write(text), escapedOneByOne(text))
+              << way.name << " length " << length << " place " << place << " byte " << b;
+        }
+  // Runs of escapes of each kind, back to back and across the blocks' edges.
+  for (const InsideWay& way : kInsideWays)
+    for (const char* run : {"\"\"\"", "<\\<", "\x01\x7f\xff", "\"<\\\x1f"})
+      for (size_t at = 0; at < 34; ++at) {
+        std::string text = std::string(at, 'q') + run + std::string(37 - at, 'z');
+        ASSERT_EQ(way.write(text), escapedOneByOne(text)) << way.name << " at " << at;
       }
   // A host text ends at its NUL, and null is the empty text.
   JsonWriter out(0);
   out.string("ab<\"c");
   out.string(static_cast<const char*>(nullptr));
   EXPECT_EQ(out.body(), "\"ab\\u003c\\\"c\"\"\"");
+}
+
+#ifdef __SSE2__
+// Texts ending right at the end of readable memory (the next page cannot be read): the reads
+// of sixteen bytes at a time stay in the text's page, and the text is written whole.
+TEST(JsonWriter, TextsEndingAtAnUnreadablePageAreReadWithinIt) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char* base = static_cast<char*>(map);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  char* pageEnd = base + page;
+  for (size_t length = 1; length <= 40; ++length)
+    for (char tail : {'k', '<'}) {
+      std::string text(length, 'k');
+      text[length - 1] = tail;
+      text[length / 2] = '"';
+      // As a counted text ending at the page's last byte.
+      char* p = pageEnd - length;
+      std::memcpy(p, text.data(), length);
+      std::string out(json::insideRoom(length), '\0');
+      out.resize(static_cast<size_t>(json::vectorCopy(out.data(), p, length) - out.data()));
+      ASSERT_EQ("\"" + out + "\"", escapedOneByOne(text)) << "length " << length;
+      // As a host text whose NUL is the page's last byte: left to the long way (within 16
+      // bytes of the end for the page, further in for its quote).
+      char* t = pageEnd - length - 1;
+      std::memcpy(t, text.c_str(), length + 1);
+      char shortOut[16];
+      EXPECT_EQ(json::shortText(shortOut, t), nullptr) << "length " << length;
+    }
+  // Sixteen bytes from the page's end and on, a plain short text is taken in one pass.
+  char* t = pageEnd - 16;
+  std::memcpy(t, "KARIS3", 7);
+  char shortOut[16];
+  char* end = json::shortText(shortOut, t);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(shortOut, end), "KARIS3");
+  munmap(map, 2 * page);
+}
+#endif
+
+TEST(JsonWriter, IntegersAsTheGeneralConversionWritesThem) {
+  std::vector<int64_t> values = {INT64_MIN, INT64_MAX, -1, 0};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+    values.insert(values.end(), {p - 1, p, p + 1, -p + 1, -p, -p - 1});
+  for (int64_t edge : {INT64_C(0xFFFFFFFF), INT64_C(0x100000000), INT64_C(0x7FFFFFFF)})
+    values.insert(values.end(), {edge, -edge, edge + 1, -edge - 1});
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i)
+    values.insert(values.end(), {static_cast<int64_t>(random() % 100000) - 50000, static_cast<int64_t>(random())});
+  for (int64_t v : values) {
+    char want[24];
+    JsonWriter out(0);
+    out.integer(v);
+    ASSERT_EQ(out.body(), std::string(want, std::to_chars(want, want + sizeof want, v).ptr)) << v;
+  }
 }
 
 TEST(JsonWriter, CoordinatesAsTheGeneralConversionWritesThem) {
