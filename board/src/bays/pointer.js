@@ -76,7 +76,7 @@ const spotIn = (zone, y) => dropSpot(zone, y, drag.id);
 // list keeps its box and scroll and nothing in the board is redrawn (watched while the drag lasts).
 const places = new Map(); // list -> { top, height, scroll, rows }
 const view = { w: 0, h: 0 };
-let watch = null;
+let board = null, watch = null;
 
 function placesIn(list, lr) {
   const scroll = list.scrollTop;
@@ -93,7 +93,7 @@ function watchBoard() {
   view.h = innerHeight;
   places.clear();
   watch ??= new MutationObserver(() => places.clear());
-  watch.observe(document.getElementById('board') ?? document.body, { childList: true, subtree: true });
+  watch.observe(board, { childList: true, subtree: true });
 }
 
 function unwatchBoard() {
@@ -314,6 +314,7 @@ function clearance(strip) {
 }
 
 export function wirePointer(boardEl) {
+  board = boardEl;
   boardEl.addEventListener('pointerdown', down);
   document.addEventListener('pointermove', move, { passive: false });
   document.addEventListener('pointerup', up);
