@@ -236,7 +236,7 @@ test('a strip in a bay this position does not control is neither dragged nor mov
   await context.close();
 });
 
-// Under a drag: the bays whose list is lit, the yellow line's top, and the strip `n` of a bay (its box).
+// Under a drag: the bays whose list is lit and the yellow line's top.
 const dragView = page => page.evaluate(() => {
   const line = document.querySelector('.dropline');
   const lit = [...document.querySelectorAll('.list')].filter(l => getComputedStyle(l).backgroundColor === 'rgb(122, 124, 144)');
@@ -249,6 +249,7 @@ async function sees(page, lit, line, what) {
   if (line === null) assert.equal(now.line, null, `${what}: no line`);
   else assert.ok(Math.abs(now.line - line) <= 1, `${what}: line at ${now.line}, want ${line}`);
 }
+// The box of the n-th strip of a bay.
 const stripBox = (page, bay, n) => page.$eval(`#bay-${bay} .list > .strip:nth-child(${n})`, e => {
   const r = e.getBoundingClientRect();
   return { x: r.x, y: r.y, bottom: r.bottom };
