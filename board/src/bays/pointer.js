@@ -11,10 +11,10 @@ import { moveTo, afterMove, advance, drop, dropSpotOf, samePlace } from './flow.
 export const HOLD_MS = 350;
 const SLOP = 8;
 
-let drag = null; // {id, el, x0, y0, offX, offY, width, ghost, pid}
+let drag = null; // {id, el, x0, y0, offX, offY, width, ghost, pid, at: the element pressed}
 let swipe = null; // {list, pid, x0, y0, t0, top0, scrolling}
 let dragged = false;
-let hot = null; // {zone}
+let hot = null; // {zone, list}
 
 const far = (e, r) => Math.hypot(e.clientX - r.x0, e.clientY - r.y0) >= SLOP;
 
@@ -34,21 +34,35 @@ function down(e) {
   if (el && !e.target.closest('.mx') && e.button === 0) {
     const r = el.getBoundingClientRect();
     drag = { id: el.dataset.id, el, x0: e.clientX, y0: e.clientY, offX: e.clientX - r.left, offY: e.clientY - r.top,
-      width: r.width, ghost: null, pid: e.pointerId };
+      width: r.width, ghost: null, pid: e.pointerId, at: e.target };
     setDragging(true);
   }
 }
 
-function zoneAt(x, y) {
-  const hit = document.elementFromPoint(x, y);
-  return hit?.closest('.bay:not(.gone):not(.hidden)') ?? null;
+// The browser has already found what is under the pointer: the move's target, unless the pointer is
+// captured (a finger keeps its first target), when the page is asked.
+function hitOf(e) {
+  if (drag.at.hasPointerCapture?.(e.pointerId)) return document.elementFromPoint(e.clientX, e.clientY);
+  const { clientX: x, clientY: y } = e;
+  if (x < 0 || y < 0 || x >= view.w || y >= view.h) return null;
+  return e.target;
+}
+
+const zoneOf = hit => hit?.closest?.('.bay:not(.gone):not(.hidden)') ?? null;
+const listOf = zone => zone.querySelector('.list');
+
+function readRows(list) {
+  const rows = [];
+  for (const n of list.children) {
+    if (!n.classList.contains('strip')) continue;
+    const r = n.getBoundingClientRect();
+    rows.push({ id: n.dataset.id, top: r.top, bottom: r.bottom });
+  }
+  return rows;
 }
 
 function rowsOf(zone) {
-  return [...zone.querySelectorAll('.list > .strip')].map(n => {
-    const r = n.getBoundingClientRect();
-    return { id: n.dataset.id, top: r.top, bottom: r.bottom };
-  });
+  return readRows(listOf(zone));
 }
 
 // dropSpot(zone, y, id): where the strip `id` lands in the bay element `zone` at height y.
@@ -58,11 +72,40 @@ export function dropSpot(zone, y, id) {
 
 const spotIn = (zone, y) => dropSpot(zone, y, drag.id);
 
-// Where the yellow line goes in `zone` for height y. Only reads the page's layout.
-function lineAt(zone, y) {
-  const rows = rowsOf(zone);
+// A drag's strip places, per list, read when the pointer first comes over it. They hold while the
+// list keeps its box and scroll and nothing in the board is redrawn (watched while the drag lasts).
+const places = new Map(); // list -> { top, height, scroll, rows }
+const view = { w: 0, h: 0 };
+let board = null, watch = null;
+
+function placesIn(list, lr) {
+  const scroll = list.scrollTop;
+  let p = places.get(list);
+  if (!p || p.top !== lr.top || p.height !== lr.height || p.scroll !== scroll) {
+    p = { top: lr.top, height: lr.height, scroll, rows: readRows(list) };
+    places.set(list, p);
+  }
+  return p.rows;
+}
+
+function watchBoard() {
+  view.w = innerWidth;
+  view.h = innerHeight;
+  places.clear();
+  watch ??= new MutationObserver(() => places.clear());
+  watch.observe(board, { childList: true, subtree: true });
+}
+
+function unwatchBoard() {
+  watch?.disconnect();
+  places.clear();
+}
+
+// Where the yellow line goes in `list` for height y. Only reads the page's layout.
+function lineAt(list, y) {
+  const lr = list.getBoundingClientRect();
+  const rows = placesIn(list, lr);
   const spot = dropSpotOf(rows, y, drag.id);
-  const lr = zone.querySelector('.list').getBoundingClientRect();
   const m = spot.mark ? rows.find(r => r.id === spot.mark) : null;
   return { top: m ? (spot.after ? m.bottom : m.top - 4) : lr.bottom - 4, left: lr.left, width: lr.width };
 }
@@ -70,29 +113,29 @@ function lineAt(zone, y) {
 // The line stays in the page from bay to bay while a drag lasts: a new element would lay the page out anew.
 let line = null;
 
+// The highlight is on the bay's list alone, so that no strip's style is looked at again.
 function clearHot(keepLine = false) {
-  hot?.zone.classList.remove('over');
+  hot?.list.classList.remove('over');
   hot = null;
   if (keepLine || !line) return;
   line.remove();
   line = null;
 }
 
-// Only writes: the line is placed by a transform, which moves it without a new layout.
-function showHot(zone, at) {
+// Only writes: the line is a 1 px bar placed and stretched by a transform, which needs no new layout.
+function showHot(zone, list, at) {
   if (hot?.zone !== zone) {
     clearHot(!!zone);
     if (!zone) return;
-    hot = { zone };
-    zone.classList.add('over');
+    hot = { zone, list };
+    list.classList.add('over');
   }
   if (!line) {
     line = document.createElement('div');
     line.className = 'dropline';
   }
-  const move = `translate(${Math.round(at.left)}px, ${Math.round(at.top)}px)`, width = `${Math.round(at.width)}px`;
+  const move = `translate(${Math.round(at.left)}px, ${Math.round(at.top)}px) scaleX(${Math.round(at.width)})`;
   if (line.style.transform !== move) line.style.transform = move;
-  if (line.style.width !== width) line.style.width = width;
   if (!line.isConnected) document.body.appendChild(line);
 }
 
@@ -111,15 +154,17 @@ function startGhost(e) {
   document.body.appendChild(g);
   drag.ghost = g;
   drag.el.classList.add('lifted');
+  watchBoard();
   moveGhost(e);
 }
 
 // Everything is read before anything moves, so that a pointer move lays the page out once.
 function moveGhost(e) {
-  const zone = zoneAt(e.clientX, e.clientY);
-  const at = zone ? lineAt(zone, e.clientY) : null;
+  const zone = zoneOf(hitOf(e));
+  const list = zone && listOf(zone);
+  const at = list ? lineAt(list, e.clientY) : null;
   drag.ghost.style.transform = `translate(${e.clientX - drag.offX}px, ${e.clientY - drag.offY}px)`;
-  showHot(zone, at);
+  showHot(list && zone, list, at);
 }
 
 function move(e) {
@@ -153,6 +198,7 @@ function move(e) {
 }
 
 function endDrag() {
+  if (drag?.ghost) unwatchBoard();
   drag?.ghost?.remove();
   drag?.el?.classList.remove('lifted');
   clearHot();
@@ -268,10 +314,15 @@ function clearance(strip) {
 }
 
 export function wirePointer(boardEl) {
+  board = boardEl;
   boardEl.addEventListener('pointerdown', down);
   document.addEventListener('pointermove', move, { passive: false });
   document.addEventListener('pointerup', up);
   document.addEventListener('pointercancel', cancel);
   addEventListener('blur', cancel);
+  addEventListener('resize', () => {
+    view.w = innerWidth;
+    view.h = innerHeight;
+  });
   boardEl.addEventListener('click', tap);
 }

@@ -235,3 +235,83 @@ test('a strip in a bay this position does not control is neither dragged nor mov
   assert.equal(await page.$eval('#bay-seq .strip', e => e.classList.contains('ho')), false, 'nobody covers SEQ DEP: no flash');
   await context.close();
 });
+
+// Under a drag: the bays whose list is lit and the yellow line's top.
+const dragView = page => page.evaluate(() => {
+  const line = document.querySelector('.dropline');
+  const lit = [...document.querySelectorAll('.list')].filter(l => getComputedStyle(l).backgroundColor === 'rgb(122, 124, 144)');
+  return { lit: lit.map(l => l.dataset.bay), line: line ? line.getBoundingClientRect().top : null };
+});
+// The line is placed on whole pixels.
+async function sees(page, lit, line, what) {
+  const now = await dragView(page);
+  assert.deepEqual(now.lit, lit, `${what}: lit`);
+  if (line === null) assert.equal(now.line, null, `${what}: no line`);
+  else assert.ok(Math.abs(now.line - line) <= 1, `${what}: line at ${now.line}, want ${line}`);
+}
+// The box of the n-th strip of a bay.
+const stripBox = (page, bay, n) => page.$eval(`#bay-${bay} .list > .strip:nth-child(${n})`, e => {
+  const r = e.getBoundingClientRect();
+  return { x: r.x, y: r.y, bottom: r.bottom };
+});
+
+test('while a strip is dragged, the bay under the pointer alone is lit and the line follows strips redrawn or scrolled under it', async () => {
+  const { context, page, errors } = await board();
+  const aca = await box(page, '#bay-cl .strip:has(.cs b:text-is("ACA262")) .cs');
+  await page.mouse.move(aca.x + 20, aca.y + 20);
+  await page.mouse.down();
+  const wen = await stripBox(page, 'gnd', 1);
+  await page.mouse.move(wen.x + 100, wen.y + 8, { steps: 8 });
+  await sees(page, ['gnd'], wen.y - 4, 'over WEN3310');
+
+  // Redrawn under the pointer: strips added after WEN3310 push it up.
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.commit(() => { for (let i = 0; i < 3; i++) p.state.strips.push(p.blankStrip('dep', { cs: 'ADD' + i }, { bay: 'gnd' })); });
+  });
+  const add1 = await stripBox(page, 'gnd', 3);
+  await page.mouse.move(wen.x + 101, add1.y + 8);
+  await sees(page, ['gnd'], add1.y - 4, 'over ADD1 after the redraw');
+
+  // Scrolled under the pointer: a full bay scrolled while the strip is held.
+  await page.evaluate(() => {
+    const p = window.__probe;
+    p.commit(() => { for (let i = 0; i < 20; i++) p.state.strips.push(p.blankStrip('dep', { cs: 'FULL' + i }, { bay: 'gnd' })); });
+  });
+  await page.mouse.move(wen.x + 100, add1.y + 8);
+  await page.$eval('#bay-gnd .list', l => { l.scrollTop += 24; });
+  const under = await page.evaluate(([x, y]) => {
+    const s = document.elementFromPoint(x, y).closest('.strip');
+    return { cs: s.querySelector('.cs b').textContent, top: s.getBoundingClientRect().top };
+  }, [wen.x + 100, add1.y + 8]);
+  await page.mouse.move(wen.x + 101, under.top + 8);
+  await sees(page, ['gnd'], under.top - 4, `over ${under.cs} after the scroll`);
+
+  // Off every bay: over the top band, then out of the window; nothing lit, no line.
+  await page.mouse.move(wen.x + 100, 10);
+  await sees(page, [], null, 'over the top band');
+  await page.mouse.move(wen.x + 100, under.top + 8);
+  await page.mouse.move(-20, under.top + 8);
+  await sees(page, [], null, 'out of the window');
+  await page.mouse.move(wen.x + 100, under.top + 8);
+  await sees(page, ['gnd'], under.top - 4, 'back over GROUND');
+  await page.mouse.up();
+  const gnd = await order(page, 'gnd');
+  assert.equal(gnd[gnd.indexOf('ACA262') + 1], under.cs, 'landed where the line showed');
+  await sees(page, [], null, 'after the release');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a finger held on a strip drags it into another bay, where the line showed', async () => {
+  const { context, page } = await board({ hasTouch: true });
+  const cdp = await context.newCDPSession(page);
+  const aca = await box(page, '#bay-cl .strip:has(.cs b:text-is("ACA262")) .cs');
+  const wen = await stripBox(page, 'gnd', 1);
+  const from = { x: aca.x + 20, y: aca.y + 20 };
+  const seen = await finger(page, cdp, path(from, wen.x + 100 - from.x, wen.y + 8 - from.y), 400);
+  assert.ok(Math.abs(seen.line - (wen.y - 4)) <= 1, `line at ${seen.line}, WEN3310 top ${wen.y}`);
+  assert.deepEqual(await order(page, 'gnd'), ['ACA262', 'WEN3310']);
+  assert.deepEqual(await order(page, 'cl'), ['PAG902', 'WJA454']);
+  await context.close();
+});
