@@ -53,7 +53,7 @@ test('a mouse drag within a bay and into another lands where the yellow line sho
   assert.deepEqual(await sent(page), [[], [['WJA454', 'cl', 'gnd']]]);
   const saved = JSON.parse(await page.evaluate(() => localStorage.getItem('czwg-efs-v1')));
   assert.deepEqual(saved.strips.filter(s => s.bay === 'gnd').map(s => s.d.cs), ['WEN3310', 'WJA454']);
-  assert.equal(await page.$('.strip.ghost, .dropline, .bay.over'), null, 'nothing left behind');
+  assert.equal(await page.$('.strip.ghost, .dropline, .over'), null, 'nothing left behind');
   assert.deepEqual(errors, []);
   await context.close();
 });
