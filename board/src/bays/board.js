@@ -75,13 +75,30 @@ function parse(html) {
 function patch(had, parts) {
   const { node } = had, cells = parts.cells, was = had.parts.cells;
   if (cells.length !== was.length || node.childNodes.length !== was.length) return false;
-  if (parts.open !== had.parts.open) {
-    const fresh = parse(parts.open + '</div>');
-    for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
-    for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
-  }
-  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) node.childNodes[i].replaceWith(parse(cells[i]));
+  if (parts.open !== had.parts.open) sameAttributes(node, parse(parts.open + '</div>'));
+  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) morph(node.childNodes[i], parse(cells[i]));
   return true;
+}
+
+function sameAttributes(node, fresh) {
+  for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
+  for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
+}
+
+// Makes the drawn node `had` equal to `fresh`, keeping the nodes whose tag lines up: a class or a
+// text changed in a cell is written in place, so the page does not style and lay out new nodes.
+function morph(had, fresh) {
+  if (had.nodeType !== fresh.nodeType || had.nodeName !== fresh.nodeName || had.childNodes.length !== fresh.childNodes.length) {
+    had.replaceWith(fresh);
+    return;
+  }
+  if (had.nodeType !== 1) {
+    if (had.nodeValue !== fresh.nodeValue) had.nodeValue = fresh.nodeValue;
+    return;
+  }
+  sameAttributes(had, fresh);
+  const kids = [...fresh.childNodes];
+  for (let i = 0; i < kids.length; i++) morph(had.childNodes[i], kids[i]);
 }
 
 function nodeFor(s, sameInputs, trust) {
