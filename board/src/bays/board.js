@@ -101,9 +101,17 @@ function morph(had, fresh) {
   for (let i = 0; i < kids.length; i++) morph(had.childNodes[i], kids[i]);
 }
 
+// Each redraw's number: the drawn strips it reached carry it (`reached` counts them), so the
+// others can be forgotten without a set of every id.
+let pass = 0, reached = 0;
+
 function nodeFor(s, sameInputs, trust) {
   const content = stripContent(s, trust);
   const had = drawn.get(s.id);
+  if (had && had.pass !== pass) {
+    had.pass = pass;
+    reached += 1;
+  }
   if (sameInputs && content && had && had.content === content) return had.node;
   const parts = stripParts(s);
   const html = parts.open + parts.cells.join('') + '</div>';
@@ -116,7 +124,8 @@ function nodeFor(s, sameInputs, trust) {
     return had.node;
   }
   const node = parse(html);
-  drawn.set(s.id, { content, html, parts, node, ver: 0 });
+  if (!had) reached += 1;
+  drawn.set(s.id, { content, html, parts, node, ver: 0, pass });
   return node;
 }
 
@@ -159,13 +168,12 @@ export function drawBays() {
   const sameInputs = sameList(now, inputs);
   inputs = now;
   const by = Object.fromEntries(BAYS.map(b => [b, []]));
-  const live = new Set();
+  pass += 1;
+  reached = 0;
   for (const s of state.strips) {
-    if (!by[s.bay]) continue;
-    by[s.bay].push(nodeFor(s, sameInputs, trust));
-    live.add(s.id);
+    if (by[s.bay]) by[s.bay].push(nodeFor(s, sameInputs, trust));
   }
-  if (live.size !== drawn.size) for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
+  if (reached !== drawn.size) for (const [id, had] of drawn) if (had.pass !== pass) drawn.delete(id);
   for (const bay of BAYS) {
     const parts = bayParts(bay);
     if (!parts) continue;

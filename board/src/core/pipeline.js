@@ -5,13 +5,24 @@ import { state, save, switchBoard as switchTo } from './state.js';
 // The values of each strip that EuroScope or a move cares about, noted before a change.
 export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
 
+// The notes are kept from one change to the next and written over, so that a change does not
+// make an object for every strip: a note holds only until the next change is noted.
+const notes = new Map();
+let round = 0;
+
 export function noteStrips() {
-  const notes = new Map();
+  round += 1;
+  let count = 0;
   for (const s of state.strips) {
-    const n = { bay: s.bay, cl: s.fl.cl };
+    let n = notes.get(s.id);
+    if (!n) notes.set(s.id, n = { round: 0 });
+    if (n.round !== round) count += 1;
+    n.round = round;
+    n.bay = s.bay;
+    n.cl = s.fl.cl;
     for (const f of NOTED) n[f] = s.d[f];
-    notes.set(s.id, n);
   }
+  if (count !== notes.size) for (const [id, n] of notes) if (n.round !== round) notes.delete(id);
   return notes;
 }
 
