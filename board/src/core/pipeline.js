@@ -6,11 +6,12 @@ import { state, save, switchBoard as switchTo } from './state.js';
 export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
 
 // The notes are kept from one change to the next and written over, so that a change does not
-// make an object for every strip: a note holds only until the next change is noted.
-const notes = new Map();
-let round = 0;
+// make an object for every strip: a note holds only until the next change is noted. A change
+// made inside another one notes into a map of its own.
+const kept = new Map();
+let round = 0, depth = 0;
 
-export function noteStrips() {
+export function noteStrips(notes = kept) {
   round += 1;
   let count = 0;
   for (const s of state.strips) {
@@ -41,14 +42,19 @@ export function render() {
 }
 
 function run(change, share, toES) {
-  const before = noteStrips();
-  const snap = share && hooks.liveSnapshot ? hooks.liveSnapshot() : null;
-  const result = change();
-  if (toES) hooks.esSend?.(before);
-  if (share) hooks.livePublish?.(snap);
-  save();
-  render();
-  return result;
+  depth += 1;
+  try {
+    const before = noteStrips(depth > 1 ? new Map() : kept);
+    const snap = share && hooks.liveSnapshot ? hooks.liveSnapshot() : null;
+    const result = change();
+    if (toES) hooks.esSend?.(before);
+    if (share) hooks.livePublish?.(snap);
+    save();
+    render();
+    return result;
+  } finally {
+    depth -= 1;
+  }
 }
 
 // A controller's change: to EuroScope, to the live board (when `share`), saved and redrawn.
