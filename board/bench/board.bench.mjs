@@ -2,8 +2,9 @@
 // pointer move while a strip is dragged), with 50, 150, 400 and 1000 strips on the board.
 // Each figure is the time in the page's own thread until the new layout is worked out
 // (style and layout forced), median and 95th percentile over many runs; beside them the save
-// alone, and the whole board's JSON.stringify and one localStorage write of it (the plain save),
-// and the sizes of the saved text and of the board's plain JSON.
+// alone, the redraw alone (render() after a save, up to the new layout), the whole board's
+// JSON.stringify and one localStorage write of it (the plain save), and the sizes of the saved
+// text and of the board's plain JSON.
 //   node board/bench/board.bench.mjs        (make bench runs it)
 import { launch, openBoard, ready, buildProbe, probeUrl } from '../test/support/browser.mjs';
 import { cpus } from 'node:os';
@@ -61,6 +62,18 @@ try {
         write.push(performance.now() - t0);
         localStorage.removeItem('bench-copy');
       }
+      // The redraw alone: a strip changed and saved, then render() up to the new layout.
+      const redraw = [];
+      for (let i = 0; i < runs; i++) {
+        const s = p.state.strips[(i * 13) % n];
+        s.fl.mark = !s.fl.mark;
+        p.save();
+        const t0 = performance.now();
+        p.render();
+        settle();
+        redraw.push(performance.now() - t0);
+        await new Promise(r => setTimeout(r, 0));
+      }
       // A drag: press on a strip in GEN-CL, move past 8 px, then time each further move.
       const strip = document.querySelector('#bay-cl .list .strip .cs');
       const sr = strip.getBoundingClientRect();
@@ -82,8 +95,8 @@ try {
       }
       fire('pointercancel', 0, 0);
       const kb = t => (t?.length ?? 0) / 1024;
-      return { change: stats(change), frame: stats(frame), save: stats(save), json: stats(json), write: stats(write),
-        savedKB: kb(localStorage.getItem('czwg-efs-v1')), jsonKB: kb(JSON.stringify(p.state)) };
+      return { change: stats(change), frame: stats(frame), save: stats(save), redraw: stats(redraw), json: stats(json),
+        write: stats(write), savedKB: kb(localStorage.getItem('czwg-efs-v1')), jsonKB: kb(JSON.stringify(p.state)) };
     }, { n, runs: RUNS });
     rows.push({ n, ...r });
     await context.close();
@@ -93,8 +106,9 @@ try {
 }
 const f = x => x.toFixed(2).padStart(7);
 console.log(`board benchmark, Chromium headless, ${cpus()[0]?.model ?? 'cpu'} x${cpus().length}`);
-console.log('strips | change med | change p95 | drag frame med | drag frame p95 | save med | JSON.stringify med | setItem med   (ms) | saved KB | JSON KB');
+console.log('strips | change med | change p95 | drag frame med | drag frame p95 | save med | redraw med | redraw p95 | JSON.stringify med | setItem med   (ms) | saved KB | JSON KB');
 for (const r of rows) {
   console.log(`${String(r.n).padStart(6)} | ${f(r.change.med)}    | ${f(r.change.p95)}    | ${f(r.frame.med)}        | ${f(r.frame.p95)}        | `
-    + `${f(r.save.med)}  | ${f(r.json.med)}            | ${f(r.write.med)}        | ${r.savedKB.toFixed(0).padStart(8)} | ${r.jsonKB.toFixed(0).padStart(7)}`);
+    + `${f(r.save.med)}  | ${f(r.redraw.med)}    | ${f(r.redraw.p95)}    | ${f(r.json.med)}            | ${f(r.write.med)}        | `
+    + `${r.savedKB.toFixed(0).padStart(8)} | ${r.jsonKB.toFixed(0).padStart(7)}`);
 }

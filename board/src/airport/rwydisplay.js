@@ -120,7 +120,9 @@ export function windTip(w) {
   return `Wind ${w.text}${w.vary ? `, varying ${w.vary.replace('V', ' to ')}` : ''}. Components use the runway number as its heading: approximate.`;
 }
 
-let drawnRose = '';
+// What the rose and the table were last drawn from (their body, the runways, the wind, the
+// runways in use): the same inputs draw the same markup, so it is not made again.
+let drawnRose = null;
 
 export function rwyPanel() {
   if (typeof document === 'undefined') return;
@@ -142,13 +144,14 @@ export function rwyPanel() {
     sec.classList.toggle('folded', readKey(RWY_FOLD_KEY) === '1');
   }
   const pairs = rwyPairs();
-  const rows = windRows(pairs, w).map(r => `<tr><td class="${r.use[1]}">${esc(r.d)}${r.use[0] ? ` <small>${r.use[0]}</small>` : ''}</td>`
-    + `<td class="${r.headRed ? 'red' : ''}">${esc(r.head)}</td><td class="${r.crossAmber ? 'amber' : ''}">${esc(r.cross)}</td></tr>`).join('');
-  const table = `<table class="wtab"><tr><th>RWY</th><th>HEAD</th><th>CROSS</th></tr>${rows || '<tr><td colspan="3">No runways in SETUP</td></tr>'}</table>`;
-  const html = `<div class="rosebox">${roseSVG(pairs, w)}${table}</div>`;
-  if (drawnRose !== html || !body.firstChild) {
-    body.innerHTML = html;
-    drawnRose = html;
+  const from = JSON.stringify([pairs, w, state.cfg.arr, state.cfg.dep], (k, v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v));
+  if (drawnRose?.body !== body || drawnRose.from !== from || !body.firstChild) {
+    const rows = windRows(pairs, w).map(r => `<tr><td class="${r.use[1]}">${esc(r.d)}${r.use[0] ? ` <small>${r.use[0]}</small>` : ''}</td>`
+      + `<td class="${r.headRed ? 'red' : ''}">${esc(r.head)}</td><td class="${r.crossAmber ? 'amber' : ''}">${esc(r.cross)}</td></tr>`).join('');
+    const table = `<table class="wtab"><tr><th>RWY</th><th>HEAD</th><th>CROSS</th></tr>${rows || '<tr><td colspan="3">No runways in SETUP</td></tr>'}</table>`;
+    const html = `<div class="rosebox">${roseSVG(pairs, w)}${table}</div>`;
+    if (drawnRose?.html !== html || drawnRose.body !== body || !body.firstChild) body.innerHTML = html;
+    drawnRose = { body, from, html };
   }
   const tip = windTip(w);
   if (sec.title !== tip) sec.title = tip;

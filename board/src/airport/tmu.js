@@ -5,7 +5,7 @@ import { state, blankStrip } from '../core/state.js';
 import { commit, render } from '../core/pipeline.js';
 import { dialog } from '../core/dialog.js';
 import { status } from '../core/status.js';
-import { esc } from '../core/util.js';
+import { esc, setIf } from '../core/util.js';
 import { viewOnly, observerSays } from '../live/positions.js';
 import { vacs, vacsPaint } from './vacs.js';
 import { openFlowPad } from './flow.js';
@@ -45,7 +45,7 @@ export function closeTmu() {
 }
 
 const tickTmuClocks = () => {
-  for (const c of document.querySelectorAll('.tmuclock')) c.textContent = utcHHMM(hooks.pageNow());
+  for (const c of document.querySelectorAll('.tmuclock')) setIf(c, 'textContent', utcHHMM(hooks.pageNow()));
 };
 
 function flowRow(s, bay) {
@@ -164,14 +164,19 @@ export function openApreq() {
   }, 'ADD');
 }
 
-// The strip board's read-only flow program box, shown while any line is set.
+// The strip board's read-only flow program box, shown while any line is set; its markup as last put in.
+let tmuDrawn = null;
 export function drawTmuRead() {
   const box = document.getElementById('tmuread');
   if (!box) return;
   const lines = (state.cfg.tmu ?? []).map(t => String(t ?? '').slice(0, 40)).filter(Boolean);
-  box.hidden = !lines.length;
-  box.title = 'Flow program: set by the FMP in the TMU';
-  box.innerHTML = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}</span>` : '';
+  setIf(box, 'hidden', !lines.length);
+  setIf(box, 'title', 'Flow program: set by the FMP in the TMU');
+  const html = lines.length ? `TMU ${lines.map(esc).join(' · ')} <span class="tmuclock">${utcHHMM(hooks.pageNow())}</span>` : '';
+  if (tmuDrawn?.box !== box || tmuDrawn.html !== html) {
+    box.innerHTML = html;
+    tmuDrawn = { box, html };
+  }
 }
 
 export function wireTmu() {

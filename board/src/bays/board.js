@@ -75,18 +75,43 @@ function parse(html) {
 function patch(had, parts) {
   const { node } = had, cells = parts.cells, was = had.parts.cells;
   if (cells.length !== was.length || node.childNodes.length !== was.length) return false;
-  if (parts.open !== had.parts.open) {
-    const fresh = parse(parts.open + '</div>');
-    for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
-    for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
-  }
-  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) node.childNodes[i].replaceWith(parse(cells[i]));
+  if (parts.open !== had.parts.open) sameAttributes(node, parse(parts.open + '</div>'));
+  for (let i = 0; i < cells.length; i++) if (cells[i] !== was[i]) morph(node.childNodes[i], parse(cells[i]));
   return true;
 }
+
+function sameAttributes(node, fresh) {
+  for (const a of [...node.attributes]) if (!fresh.hasAttribute(a.name)) node.removeAttribute(a.name);
+  for (const a of fresh.attributes) if (node.getAttribute(a.name) !== a.value) node.setAttribute(a.name, a.value);
+}
+
+// Makes the drawn node `had` equal to `fresh`, keeping the nodes whose tag lines up: a class or a
+// text changed in a cell is written in place, so the page does not style and lay out new nodes.
+function morph(had, fresh) {
+  if (had.nodeType !== fresh.nodeType || had.nodeName !== fresh.nodeName || had.childNodes.length !== fresh.childNodes.length) {
+    had.replaceWith(fresh);
+    return;
+  }
+  if (had.nodeType !== 1) {
+    if (had.nodeValue !== fresh.nodeValue) had.nodeValue = fresh.nodeValue;
+    return;
+  }
+  sameAttributes(had, fresh);
+  const kids = [...fresh.childNodes];
+  for (let i = 0; i < kids.length; i++) morph(had.childNodes[i], kids[i]);
+}
+
+// Each redraw's number: the drawn strips it reached carry it (`reached` counts them), so the
+// others can be forgotten without a set of every id.
+let pass = 0, reached = 0;
 
 function nodeFor(s, sameInputs, trust) {
   const content = stripContent(s, trust);
   const had = drawn.get(s.id);
+  if (had && had.pass !== pass) {
+    had.pass = pass;
+    reached += 1;
+  }
   if (sameInputs && content && had && had.content === content) return had.node;
   const parts = stripParts(s);
   const html = parts.open + parts.cells.join('') + '</div>';
@@ -99,7 +124,8 @@ function nodeFor(s, sameInputs, trust) {
     return had.node;
   }
   const node = parse(html);
-  drawn.set(s.id, { content, html, parts, node, ver: 0 });
+  if (!had) reached += 1;
+  drawn.set(s.id, { content, html, parts, node, ver: 0, pass });
   return node;
 }
 
@@ -142,13 +168,12 @@ export function drawBays() {
   const sameInputs = sameList(now, inputs);
   inputs = now;
   const by = Object.fromEntries(BAYS.map(b => [b, []]));
-  const live = new Set();
+  pass += 1;
+  reached = 0;
   for (const s of state.strips) {
-    if (!by[s.bay]) continue;
-    by[s.bay].push(nodeFor(s, sameInputs, trust));
-    live.add(s.id);
+    if (by[s.bay]) by[s.bay].push(nodeFor(s, sameInputs, trust));
   }
-  if (live.size !== drawn.size) for (const id of drawn.keys()) if (!live.has(id)) drawn.delete(id);
+  if (reached !== drawn.size) for (const [id, had] of drawn) if (had.pass !== pass) drawn.delete(id);
   for (const bay of BAYS) {
     const parts = bayParts(bay);
     if (!parts) continue;

@@ -1,6 +1,6 @@
 // The top band: station, ATIS, clock, link readouts, runways in use, status tiles and the
 // buttons, with the brand version under them. Later concerns fill their own cells.
-import { esc, hhmm } from '../core/util.js';
+import { esc, hhmm, setIf } from '../core/util.js';
 import { state } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
@@ -55,7 +55,7 @@ export function drawTop() {
 
 export function tickClock() {
   const el = document.getElementById('clock');
-  if (el) el.textContent = hhmm() + 'Z';
+  if (el) setIf(el, 'textContent', hhmm() + 'Z');
 }
 
 export function wireTop(root) {

@@ -5,13 +5,25 @@ import { state, save, switchBoard as switchTo } from './state.js';
 // The values of each strip that EuroScope or a move cares about, noted before a change.
 export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
 
-export function noteStrips() {
-  const notes = new Map();
+// The notes are kept from one change to the next and written over, so that a change does not
+// make an object for every strip: a note holds only until the next change is noted. A change
+// made inside another one notes into a map of its own.
+const kept = new Map();
+let round = 0, depth = 0;
+
+export function noteStrips(notes = kept) {
+  round += 1;
+  let count = 0;
   for (const s of state.strips) {
-    const n = { bay: s.bay, cl: s.fl.cl };
+    let n = notes.get(s.id);
+    if (!n) notes.set(s.id, n = { round: 0 });
+    if (n.round !== round) count += 1;
+    n.round = round;
+    n.bay = s.bay;
+    n.cl = s.fl.cl;
     for (const f of NOTED) n[f] = s.d[f];
-    notes.set(s.id, n);
   }
+  if (count !== notes.size) for (const [id, n] of notes) if (n.round !== round) notes.delete(id);
   return notes;
 }
 
@@ -30,14 +42,19 @@ export function render() {
 }
 
 function run(change, share, toES) {
-  const before = noteStrips();
-  const snap = share && hooks.liveSnapshot ? hooks.liveSnapshot() : null;
-  const result = change();
-  if (toES) hooks.esSend?.(before);
-  if (share) hooks.livePublish?.(snap);
-  save();
-  render();
-  return result;
+  depth += 1;
+  try {
+    const before = noteStrips(depth > 1 ? new Map() : kept);
+    const snap = share && hooks.liveSnapshot ? hooks.liveSnapshot() : null;
+    const result = change();
+    if (toES) hooks.esSend?.(before);
+    if (share) hooks.livePublish?.(snap);
+    save();
+    render();
+    return result;
+  } finally {
+    depth -= 1;
+  }
 }
 
 // A controller's change: to EuroScope, to the live board (when `share`), saved and redrawn.

@@ -26,6 +26,12 @@ export function hhmm(date) {
   return String(d.getUTCHours()).padStart(2, '0') + String(d.getUTCMinutes()).padStart(2, '0');
 }
 
+// Sets a node's property only when it differs: writing even the same value makes the page
+// work out its style or layout again.
+export function setIf(node, key, value) {
+  if (node[key] !== value) node[key] = value;
+}
+
 export function isRecord(x) {
   return x !== null && typeof x === 'object' && !Array.isArray(x);
 }

@@ -4,7 +4,7 @@ import { state } from '../core/state.js';
 import { commit, render } from '../core/pipeline.js';
 import { status } from '../core/status.js';
 import { dialog } from '../core/dialog.js';
-import { esc } from '../core/util.js';
+import { esc, setIf } from '../core/util.js';
 import { readKey, writeKey, PDC_TEXT_KEY, PDC_AUTO_KEY, PDC_SIZE_KEY } from '../core/storage.js';
 import { randomSquawk } from '../regional/squawk.js';
 import { es } from '../link/client.js';
@@ -138,7 +138,7 @@ export function showPdc() {
   const row = bay.querySelector('.pdcrow');
   if (!row) return;
   const t = pdcTarget(true, state.strips);
-  row.hidden = !t;
+  setIf(row, 'hidden', !t);
   const btn = row.querySelector('[data-btn="cancelpdc"]');
   let code = row.querySelector('.pdccode');
   if (!code) {
@@ -146,6 +146,6 @@ export function showPdc() {
     code.className = 'pdccode';
     btn.after(code);
   }
-  code.textContent = t ? t.d.pdc : '';
-  btn.title = t ? 'Cancel the PDC for ' + t.d.cs : '';
+  setIf(code, 'textContent', t ? t.d.pdc : '');
+  setIf(btn, 'title', t ? 'Cancel the PDC for ' + t.d.cs : '');
 }

@@ -2,7 +2,7 @@
 import { status } from '../core/status.js';
 import { render } from '../core/pipeline.js';
 import { dialog } from '../core/dialog.js';
-import { esc } from '../core/util.js';
+import { esc, setIf } from '../core/util.js';
 import { APP_VERSION, brandVersion } from '../core/release.js';
 import { menuCards, openRefusal, keptApp } from './rules.js';
 import { gate, who } from './screen.js';
@@ -78,7 +78,7 @@ export function showSuite() {
     document.body.appendChild(banner);
   }
   const el = element();
-  el.hidden = !gate.passed || !!suite.app;
+  setIf(el, 'hidden', !gate.passed || !!suite.app);
   if (el.hidden) return;
   const cards = menuCards(now);
   const group = name => cards.filter(c => c.group === name).map(cardHTML).join('');

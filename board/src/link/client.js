@@ -1,5 +1,6 @@
 // The link to the plug-in: polling its snapshot, taking it in, sending commands. The only
 // part of the link that touches fetch, timers and the page.
+import { setIf } from '../core/util.js';
 import { state, save, modeOf, applyStation } from '../core/state.js';
 import { hooks } from '../core/hooks.js';
 import { status } from '../core/status.js';
@@ -39,8 +40,8 @@ export function showLink() {
     if (!es.up) [text, cls] = ['NO LINK', 'link-down'];
     else [text, cls] = [es.readOnly ? 'READ ONLY' : es.me || 'LINKED', 'link-up'];
   }
-  el.textContent = text;
-  el.className = 'val ' + cls;
+  setIf(el, 'textContent', text);
+  setIf(el, 'className', 'val ' + cls);
 }
 
 // The login picks the position, once per page and only while SETUP was not saved here.

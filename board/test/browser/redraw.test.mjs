@@ -84,6 +84,9 @@ test('an unchanged strip is drawn anew when what it reads beside itself changes'
 // Strip changes that reshape its markup: the kept node is brought to the new markup, cells and all.
 const edit = f => window.__probe.commit(() => f(window.__probe.state.strips[1]));
 const RESHAPED = [
+  ['marked (a class in one cell)', () => window.__edit(s => { s.fl.mark = true; })],
+  ['its squawk and type changed (texts in one cell)', () => window.__edit(s => { s.d.ssr = '2000'; s.d.type = 'A320'; })],
+  ['its time changed and the mark taken off', () => window.__edit(s => { s.d.etd = '1300'; s.fl.mark = false; })],
   ['a hold-short point set (one cell more)', () => window.__edit(s => { s.d.hs = 'A'; })],
   ['the hold-short point cleared (one cell less)', () => window.__edit(s => { s.d.hs = ''; })],
   ['turned into an arrival', () => window.__edit(s => { s.kind = 'arr'; })],

@@ -119,6 +119,34 @@ if (!process.env.TAVRIN_WX_NS) {
     await context.close();
   });
 
+  // Each thing the TWR CONFIG rose and table are drawn from, changed through its own path.
+  const PANEL = [
+    ['the wind, from a new METAR', async (page) => {
+      services.setMetar('CYWG', 'CYWG 121300Z 09010KT 15SM BKN030 M05/M10 A3001');
+      await page.evaluate(() => window.__probe.hooks.altimeter());
+      await page.waitForFunction(() => document.getElementById('wind').textContent === '090/10');
+    }, ['36 A/D', '0', '10R']],
+    ['the departure runway', page => page.evaluate(() => window.__probe.commit(() => { window.__probe.state.cfg.dep = '18'; })),
+      ['36 ARR', '0', '10R'], ['18 DEP', '0', '10L']],
+    ['the runways set', page => page.evaluate(() => window.__probe.commit(() => { window.__probe.state.cfg.rwys = '13,31,18,36,09'; })),
+      ['09', '10', '0']],
+  ];
+
+  test('the runway display follows the wind, the runways in use and the runways set', async () => {
+    services.setMetar('CYWG', 'CYWG 121200Z 27020G30KT 15SM BKN030 M05/M10 A3001');
+    const { context, page, errors } = await board();
+    await page.evaluate(() => window.__probe.hooks.altimeter());
+    await page.waitForFunction(() => document.getElementById('wind').textContent === '270/20G30');
+    const rows = () => page.$$eval('#rwyPanel .wtab tr', rs => rs.slice(1).map(r => [...r.children].map(c => c.textContent)));
+    for (const [what, change, ...want] of PANEL) {
+      await change(page);
+      const now = await rows();
+      for (const row of want) assert.deepEqual(now.find(r => r[0] === row[0]), row, what);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the runway surface condition: set by the runway authority, stored from the low threshold, refused to others', async () => {
     const { context, page, errors } = await board();
     await page.click('#rsc [data-rsc="36"]');

@@ -33,6 +33,20 @@ test('a change runs between the live snapshot and the sends, then is saved and d
   assert.equal(JSON.parse(store.get('czwg-efs-v1')).strips[0].bay, 'gnd');
 });
 
+test('a change made inside another one leaves the outer change its own notes for EuroScope', () => {
+  const seen = [];
+  hooks.esSend = before => seen.push([...before.values()].map(n => n.ssr));
+  state.strips.length = 0;
+  const a = blankStrip('dep', { cs: 'A1', ssr: '1000' });
+  const b = blankStrip('dep', { cs: 'B2', ssr: '2000' });
+  state.strips.push(a, b);
+  commit(() => {
+    a.d.ssr = '1111';
+    commit(() => { b.d.ssr = '2222'; });
+  });
+  assert.deepEqual(seen, [['1111', '2000'], ['1000', '2000']]);
+});
+
 test('the board is not idle while a drag lasts or anything registered is open', async () => {
   const { addBusy } = await import('../../../src/core/hooks.js');
   let open = false;

@@ -95,6 +95,12 @@ test('moves, clearance and arrivals; strips not linked or new send nothing', () 
   dep.bay = 'gnd';
   arr.bay = 'gnd';
   assert.deepEqual(changeCommands(b2, state.strips).commands.map(c => [c.field, c.value]), [['ground', 'TAXI']]);
+  // Dropped by one change and brought back by the next: it was not on the board when noted.
+  state.strips.splice(state.strips.indexOf(dep), 1);
+  const b3 = noteStrips();
+  dep.d.ssr = '4713';
+  state.strips.push(dep);
+  assert.deepEqual(changeCommands(b3, state.strips).commands, []);
 });
 
 test('the link tells the board which strips are linked to EuroScope now', () => {
