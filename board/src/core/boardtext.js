@@ -1,6 +1,7 @@
-// The board's saved JSON text, built from each strip's own text (written by a given writer, JSON by
-// default), which is kept while the strip's content stays exactly as it was when the text was made. Any writer may change a strip in place
-// at any time: the check compares the strip itself with a copy, so nobody has to mark anything.
+// The board's saved JSON text, built from each strip's own text (made by a given writer, JSON by
+// default), which is kept while the strip's content stays exactly as it was when the text was
+// made. Any writer may change a strip in place at any time: the check compares the strip itself
+// with a copy, so nobody has to mark anything.
 
 // The content of a value as one flat list: leaf values and keys in the order JSON writes them,
 // between markers. Equal lists mean equal content, keys in the same order.
