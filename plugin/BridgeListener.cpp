@@ -5,9 +5,10 @@
 
 namespace tavrin {
 
-void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock) {
+void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock,
+             platform::KeptBytes* kept) {
   int timeoutMs = kSendTimeoutMs;
-  while (!text.empty()) {
+  for (size_t at = 0; at < text.size();) {
     int64_t leftMs = (deadlineNs - clock()) / 1'000'000;
     if (leftMs <= 0) return;
     // No send may wait past the deadline: a reader that takes a little at a time is cut off.
@@ -15,10 +16,11 @@ void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs,
       timeoutMs = static_cast<int>(leftMs);
       platform::setSendTimeout(socket, timeoutMs);
     }
-    int chunk = text.size() > 1 << 20 ? 1 << 20 : static_cast<int>(text.size());
-    int sent = platform::sendSome(socket, text.data(), chunk);
+    size_t left = text.size() - at;
+    int chunk = left > 1 << 20 ? 1 << 20 : static_cast<int>(left);
+    int sent = kept ? kept->send(socket, at, chunk, timeoutMs) : platform::sendSome(socket, text.data() + at, chunk);
     if (sent <= 0) return;
-    text.remove_prefix(static_cast<size_t>(sent));
+    at += static_cast<size_t>(sent);
   }
 }
 
@@ -145,8 +147,22 @@ bool BridgeListener::readConnection(Connection& connection) {
   } catch (...) {
     answer = makeResponse(503, "text/plain", "error");
   }
-  sendAll(connection.socket, answer.text(), connection.acceptedAt + kMaxConnectionAgeNs, clock);
+  sendAnswer(connection, answer);
   return true;
+}
+
+void BridgeListener::sendAnswer(const Connection& connection, const Answer& answer) {
+  std::string_view text = answer.text();
+  int64_t deadline = connection.acceptedAt + kMaxConnectionAgeNs;
+  if (text.size() < kKeptAnswerBytes) {
+    sendAll(connection.socket, text, deadline, clock);
+    return;
+  }
+  if (!answer.sameAs(keptAnswer)) {
+    keptAnswer = answer;
+    keptHeld = keptBytes.hold(text);
+  }
+  sendAll(connection.socket, text, deadline, clock, keptHeld ? &keptBytes : nullptr);
 }
 
 }  // namespace tavrin

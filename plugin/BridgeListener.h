@@ -21,6 +21,8 @@ constexpr int64_t kMaxConnectionAgeNs = 5'000'000'000;
 constexpr int kWaitMs = 100;
 constexpr int kSendTimeoutMs = 1000;
 constexpr int kListenBacklog = 16;
+// From this size an answer is sent from kept bytes (the stored snapshot, the board).
+constexpr size_t kKeptAnswerBytes = 16384;
 
 // Answers one parsed request: Host, Origin and token checks, then the board, the snapshot,
 // the command endpoint or 404.
@@ -28,8 +30,10 @@ Answer routeRequest(BridgeServer& server, const HttpRequest& request);
 // The board document with the token script put in before "</head>", or the 404 answers.
 std::string serveBoard(BridgeServer& server);
 // Sends until everything is sent, a call returns zero or an error, or `clock` passes the
-// deadline (steady nanoseconds); the connection's deadline covers its whole answer.
-void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock);
+// deadline (steady nanoseconds); the connection's deadline covers its whole answer. With
+// `kept` holding `text`, the bytes go from there.
+void sendAll(platform::Socket socket, std::string_view text, int64_t deadlineNs, const std::function<int64_t()>& clock,
+             platform::KeptBytes* kept = nullptr);
 
 struct Connection {
   platform::Socket socket = platform::kInvalidSocket;
@@ -59,12 +63,19 @@ class BridgeListener {
   void run();
   // Reads what arrived; true when the connection is done (answered or dropped).
   bool readConnection(Connection& connection);
+  // Sends a whole answer, a large one from kept bytes shared by its later sends.
+  void sendAnswer(const Connection& connection, const Answer& answer);
 
   BridgeServer& server;
   std::thread worker;
   std::atomic<bool> stopRequested{false};
   platform::Socket listenSocket = platform::kInvalidSocket;
   bool networkStarted = false;
+
+  // The worker's: the last large answer sent, held alive while `keptBytes` sends from it.
+  Answer keptAnswer;
+  platform::KeptBytes keptBytes;
+  bool keptHeld = false;
 
   std::atomic<size_t> connectionCount{0};
   std::atomic<uint64_t> passCount{0};

@@ -22,6 +22,10 @@ class Answer {
   // `bytes` lie inside what `keeper` keeps alive.
   Answer(std::shared_ptr<const void> keeper, std::string_view bytes) : owner(std::move(keeper)), view(bytes) {}
   std::string_view text() const { return view; }
+  // The same bytes of the same keeper (sound while either answer keeps it alive).
+  bool sameAs(const Answer& other) const {
+    return owner == other.owner && view.data() == other.view.data() && view.size() == other.view.size();
+  }
   operator std::string() const { return std::string(view); }  // NOLINT: tests read answers as text
 
  private:

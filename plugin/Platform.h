@@ -24,6 +24,7 @@ constexpr char kPathSeparator = '/';
 // Sockets are tavrin::net's (common/include/tavrin/net.h); the lock check sees every call.
 inline bool netStartup() { return net::startup(); }
 inline void netCleanup() { net::cleanup(); }
+using net::KeptBytes;
 using net::acceptClient, net::bindLoopbackAndListen, net::closeSocket, net::receiveSome, net::sendSome,
     net::setExclusiveAddress, net::setSendTimeout, net::sleepMs, net::tcpSocket, net::waitReadable;
 

@@ -1,4 +1,7 @@
 #include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -62,6 +65,51 @@ int sendSome(Socket s, const char* data, int size) {
 void closeSocket(Socket s) {
   check("close");
   if (s >= 0) ::close(s);
+}
+
+KeptBytes::~KeptBytes() { release(); }
+
+void KeptBytes::release() {
+  if (file >= 0) ::close(file);
+  file = -1;
+  data = nullptr;
+  length = 0;
+}
+
+// Sends in flight keep the pages they took; the file is never written again, so a send
+// still going after the next hold carries the bytes it started with.
+bool KeptBytes::hold(std::string_view bytes) {
+  check("memfd");
+  release();
+  int fd = ::memfd_create("tavrin-answer", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  file = fd;
+  data = bytes.data();
+  length = bytes.size();
+  return true;
+}
+
+int KeptBytes::send(Socket s, size_t offset, int size, int /*timeoutMs: the socket's own*/) {
+  check("send");
+  if (file < 0 || offset > length || static_cast<size_t>(size) > length - offset) return -1;
+  // sendfile has no MSG_NOSIGNAL: a reader gone must not raise SIGPIPE in this thread.
+  thread_local bool quiet = [] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    return pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+  }();
+  if (!quiet) return sendSome(s, data + offset, size);
+  off_t at = static_cast<off_t>(offset);
+  return static_cast<int>(::sendfile(s, file, &at, static_cast<size_t>(size)));
 }
 
 void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }

@@ -241,6 +241,37 @@ TEST_F(Listener, UnderLoadEveryOtherClientIsAnswered) {
   EXPECT_EQ(lockViolations(), 0) << lastLockViolation();
 }
 
+// A large answer goes from kept bytes: every client gets the stored one whole, each newly
+// stored answer (the same size, other bytes) is sent from then on, and clients that leave
+// before reading neither stop the server nor kill the process.
+TEST_F(Listener, AStoredAnswerSentToManyIsWholeAndEachNewOneFollows) {
+  start(false);
+  const std::string request = "GET /state?apt=CYWG HTTP/1.1\r\n" + host() + "X-Bridge-Token: " + kToken + "\r\n\r\n";
+  for (char fill : {'a', 'b', 'c'}) {
+    const std::string body = "{\"v\":1,\"x\":\"" + std::string(300000, fill) + "\"}";
+    {
+      std::lock_guard<BridgeLock> hold(server.lock);
+      server.snapshotApt = "CYWG";
+      server.snapshotAnswer = jsonAnswer(body);
+    }
+    for (int i = 0; i < 8; ++i) {
+      int gone = testhttp::connectTo(server.port);
+      testhttp::sendText(gone, request);
+      ::close(gone);
+    }
+    std::atomic<int> good{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c)
+      clients.emplace_back([&] {
+        for (int i = 0; i < 5; ++i)
+          if (testhttp::split(testhttp::exchange(server.port, request)).body == body) ++good;
+      });
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(good.load(), 20) << "answers of '" << fill << "'";
+  }
+  EXPECT_EQ(lockViolations(), 0) << lastLockViolation();
+}
+
 TEST_F(Listener, ATricklingReaderLosesItsAnswerAtTheConnectionsDeadline) {
   board = "<html><head></head><body>" + std::string(16 << 20, 'x') + "</body></html>";
   start(true);

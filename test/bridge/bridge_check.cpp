@@ -251,6 +251,13 @@ void checkServing(const std::string& token) {
     CHECK(other.status == 200, ("another client while one trickles: " + other.statusLine).c_str());
     CHECK(slow.ended() < big.size(), "the trickling reader's answer was not cut at the deadline");
   }
+  // A large answer goes out in parts from where the last one ended.
+  testhttp::Answer doc = testhttp::split(http("GET", "/"));
+  const std::string tail = big.substr(big.size() - 4096);
+  CHECK(doc.status == 200 && doc.body.size() > big.size() &&
+            doc.body.compare(doc.body.size() - tail.size(), tail.size(), tail) == 0 &&
+            doc.body.find_first_not_of('x', doc.body.find("<body>") + 6) == doc.body.size() - 14,
+        ("the large board document did not arrive whole: " + std::to_string(doc.body.size())).c_str());
   std::ofstream(folder / "Tavrin.html", std::ios::binary | std::ios::trunc) << kBoard;
 
   // The chat command's status, under the plug-in's name.

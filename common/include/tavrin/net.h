@@ -1,7 +1,9 @@
 // Loopback TCP for the plug-in's bridge server and the simulator's control interface:
 // Winsock 2 on Windows, BSD sockets natively.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::net {
@@ -38,5 +40,33 @@ int receiveSome(Socket s, char* buffer, int size);
 int sendSome(Socket s, const char* data, int size);
 void closeSocket(Socket s);
 void sleepMs(int ms);
+
+// Bytes sent to many sockets without being copied out of this process for each: natively
+// a memory file the kernel sends from (sendfile), on Windows TransmitFile from the bytes.
+class KeptBytes {
+ public:
+  KeptBytes() = default;
+  ~KeptBytes();
+  KeptBytes(const KeptBytes&) = delete;
+  KeptBytes& operator=(const KeptBytes&) = delete;
+
+  // Holds `bytes`, which must stay alive and unchanged until the next hold or the end; false
+  // when they cannot be held (nothing is then held: send them with sendSome).
+  bool hold(std::string_view bytes);
+  // Sends up to `size` held bytes from `offset`, waiting for the reader no longer than
+  // `timeoutMs` (natively the socket's send timeout, which the caller sets to it). Bytes
+  // moved, 0 or negative as sendSome.
+  int send(Socket s, size_t offset, int size, int timeoutMs);
+
+ private:
+  void release();
+  const char* data = nullptr;
+  size_t length = 0;
+#if defined(_WIN32)
+  void* transmit = nullptr;  // TransmitFile, looked up on the first send
+#else
+  int file = -1;  // the memory file
+#endif
+};
 
 }  // namespace tavrin::net
