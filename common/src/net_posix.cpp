@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -5,6 +6,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "tavrin/net.h"
 #include "net_check.h"
@@ -97,7 +100,10 @@ bool KeptBytes::hold(std::string_view bytes) {
   return true;
 }
 
-int KeptBytes::send(Socket s, size_t offset, int size, int /*timeoutMs: the socket's own*/) {
+// A blocking sendfile waits the send time-out afresh for every piece it moves, so a reader
+// that takes a little at a time could hold it far past the time-out: it moves what fits now,
+// after one wait of at most timeoutMs for room.
+int KeptBytes::send(Socket s, size_t offset, int size, int timeoutMs) {
   check("send");
   if (file < 0 || offset > length || static_cast<size_t>(size) > length - offset) return -1;
   // sendfile has no MSG_NOSIGNAL: a reader gone must not raise SIGPIPE in this thread.
@@ -108,8 +114,16 @@ int KeptBytes::send(Socket s, size_t offset, int size, int /*timeoutMs: the sock
     return pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
   }();
   if (!quiet) return sendSome(s, data + offset, size);
+  int flags = ::fcntl(s, F_GETFL);
+  if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
   off_t at = static_cast<off_t>(offset);
-  return static_cast<int>(::sendfile(s, file, &at, static_cast<size_t>(size)));
+  ssize_t sent = ::sendfile(s, file, &at, static_cast<size_t>(size));
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    pollfd room{s, POLLOUT, 0};
+    if (::poll(&room, 1, timeoutMs) > 0) sent = ::sendfile(s, file, &at, static_cast<size_t>(size));
+  }
+  ::fcntl(s, F_SETFL, flags);
+  return static_cast<int>(sent);
 }
 
 void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }

@@ -284,6 +284,33 @@ TEST_F(Listener, ATricklingReaderLosesItsAnswerAtTheConnectionsDeadline) {
   EXPECT_LT(slow.ended(), board.size()) << "the slow answer is cut at the deadline";
 }
 
+// One send to a reader that takes a little at a time waits no longer than the send time-out,
+// from kept bytes as from the answer itself: the deadline is looked at between sends only.
+TEST(SendAll, OneSendToASlowReaderEndsAtItsTimeOut) {
+  const std::string text(8 << 20, 'k');
+  for (bool fromKept : {false, true}) {
+    platform::Socket listening = platform::tcpSocket();
+    int port = 0;
+    ASSERT_TRUE(platform::bindLoopbackAndListen(listening, 0, 1, port));
+    testhttp::TrickleReader slow(port, "");
+    ASSERT_TRUE(slow.connected);
+    platform::Socket socket = platform::acceptClient(listening);
+    int small = 32768;
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    platform::KeptBytes kept;
+    ASSERT_TRUE(kept.hold(text));
+    // The first look at the clock leaves 200 ms, every later one finds the deadline passed.
+    const int64_t deadline = 10'000'000'000;
+    int looks = 0;
+    sendAll(socket, text, deadline, [&] { return looks++ == 0 ? deadline - 200'000'000 : deadline; },
+            fromKept ? &kept : nullptr);
+    platform::closeSocket(socket);
+    platform::closeSocket(listening);
+    // The reader takes about 320 KB a second: a send waiting out its whole piece moves 1 MB.
+    EXPECT_LT(slow.ended(), size_t{512} << 10) << (fromKept ? "from kept bytes" : "from the answer");
+  }
+}
+
 TEST(LockCheck, CallsUnderTheLockAreRecorded) {
   resetLockViolations();
   BridgeServer server;

@@ -54,8 +54,7 @@ class KeptBytes {
   // when they cannot be held (nothing is then held: send them with sendSome).
   bool hold(std::string_view bytes);
   // Sends up to `size` held bytes from `offset`, waiting for the reader no longer than
-  // `timeoutMs` (natively the socket's send timeout, which the caller sets to it). Bytes
-  // moved, 0 or negative as sendSome.
+  // `timeoutMs` in all. Bytes moved, 0 or negative as sendSome.
   int send(Socket s, size_t offset, int size, int timeoutMs);
 
  private:
