@@ -158,9 +158,10 @@ void BridgeListener::sendAnswer(const Connection& connection, const Answer& answ
     sendAll(connection.socket, text, deadline, clock);
     return;
   }
-  if (!answer.sameAs(keptAnswer)) {
-    keptAnswer = answer;
+  if (!keptHeld || !answer.sameAs(keptAnswer)) {
     keptHeld = keptBytes.hold(text);
+    // Kept only while held: where nothing can be held, no answer outlives its sends.
+    keptAnswer = keptHeld ? answer : Answer();
   }
   sendAll(connection.socket, text, deadline, clock, keptHeld ? &keptBytes : nullptr);
 }

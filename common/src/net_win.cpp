@@ -1,6 +1,5 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <mswsock.h>
 #include <windows.h>
 
 #include "tavrin/net.h"
@@ -80,44 +79,15 @@ void KeptBytes::release() {
   length = 0;
 }
 
-// TransmitFile sends the bytes where they are; nothing to set up.
-bool KeptBytes::hold(std::string_view bytes) {
-  data = bytes.data();
-  length = bytes.size();
-  return true;
+// Nothing is held: TransmitFile, the one way to send without the copy, runs at most two
+// transfers at once on the whole machine on client editions of Windows and makes every
+// further one wait, so another program's transfers could starve the bridge. Plain sends.
+bool KeptBytes::hold(std::string_view) {
+  release();
+  return false;
 }
 
-// Overlapped, so a reader that stops is given up on after timeoutMs as a timed send would be.
-int KeptBytes::send(Socket s, size_t offset, int size, int timeoutMs) {
-  check("send");
-  if (!data || offset > length || static_cast<size_t>(size) > length - offset) return -1;
-  if (!transmit) {
-    GUID id = WSAID_TRANSMITFILE;
-    LPFN_TRANSMITFILE found = nullptr;
-    DWORD got = 0;
-    if (::WSAIoctl(s, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &found, sizeof found, &got, nullptr,
-                   nullptr) != 0)
-      found = nullptr;
-    transmit = reinterpret_cast<void*>(found);
-  }
-  if (!transmit) return ::send(s, data + offset, size, 0);
-  WSAOVERLAPPED pending{};
-  pending.hEvent = ::WSACreateEvent();
-  if (pending.hEvent == WSA_INVALID_EVENT) return ::send(s, data + offset, size, 0);
-  TRANSMIT_FILE_BUFFERS head{const_cast<char*>(data + offset), static_cast<DWORD>(size), nullptr, 0};
-  auto transmitFile = reinterpret_cast<LPFN_TRANSMITFILE>(transmit);
-  DWORD moved = 0, flags = 0;
-  BOOL ok = transmitFile(s, nullptr, 0, 0, &pending, &head, 0);
-  if (ok || ::WSAGetLastError() == WSA_IO_PENDING) {
-    if (::WaitForSingleObject(pending.hEvent, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
-      ::CancelIoEx(reinterpret_cast<HANDLE>(s), &pending);
-    // Waits for the cancel too: the system must be done with `pending` and the bytes.
-    ok = ::WSAGetOverlappedResult(s, &pending, &moved, TRUE, &flags);
-  }
-  ::WSACloseEvent(pending.hEvent);
-  if (moved > 0) return static_cast<int>(moved);
-  return ok ? 0 : -1;
-}
+int KeptBytes::send(Socket, size_t, int, int) { return -1; }
 
 void sleepMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 

@@ -42,7 +42,7 @@ void closeSocket(Socket s);
 void sleepMs(int ms);
 
 // Bytes sent to many sockets without being copied out of this process for each: natively
-// a memory file the kernel sends from (sendfile), on Windows TransmitFile from the bytes.
+// a memory file the kernel sends from (sendfile); on Windows nothing is held.
 class KeptBytes {
  public:
   KeptBytes() = default;
@@ -61,9 +61,7 @@ class KeptBytes {
   void release();
   const char* data = nullptr;
   size_t length = 0;
-#if defined(_WIN32)
-  void* transmit = nullptr;  // TransmitFile, looked up on the first send
-#else
+#if !defined(_WIN32)
   int file = -1;  // the memory file
 #endif
 };
