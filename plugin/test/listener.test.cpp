@@ -34,6 +34,8 @@ struct Listener : ::testing::Test {
     };
     listener = std::make_unique<BridgeListener>(server);
   }
+  // The worker reads the fixture's members: it stops before they go.
+  void TearDown() override { listener.reset(); }
   void start(bool fakeClock) {
     if (fakeClock) listener->clock = [this] { return fakeNow.load(); };
     std::string reason;
