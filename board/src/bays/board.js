@@ -59,15 +59,17 @@ const el = id => document.getElementById(id);
 // The drawn strips by id: their content token (core/boardtext.js), markup and node, so that a
 // redraw neither remakes nor compares the markup of a strip whose content and inputs are as drawn.
 const drawn = new Map();
-// Markup is parsed in a template: inert, so nothing in it loads or runs before it is placed.
-const tpl = typeof document !== 'undefined' ? document.createElement('template') : null;
+// Markup is parsed in a document of its own, without a window: inert, so nothing in it loads or
+// runs before it is placed, and parsing into it costs a fraction of a template's.
+const inert = typeof document !== 'undefined' ? document.implementation.createHTMLDocument('') : null;
+const box = inert?.createElement('div');
 // stripInputs() as of the last redraw, and each bay's list of nodes as last put in.
 let inputs = [];
 const placed = new Map();
 
 function parse(html) {
-  tpl.innerHTML = html;
-  return tpl.content.firstChild;
+  box.innerHTML = html;
+  return box.firstChild;
 }
 
 // Brings the drawn strip `had` to the markup `parts` by replacing only what differs: the strip's

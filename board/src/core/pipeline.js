@@ -11,6 +11,21 @@ export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
 const kept = new Map();
 let round = 0, depth = 0;
 
+// Written out field by field (NOTED and the move's fields): a loop over the names costs a
+// keyed store per field, for every strip at every change.
+function note(n, s) {
+  const d = s.d;
+  n.bay = s.bay;
+  n.cl = s.fl.cl;
+  n.ssr = d.ssr;
+  n.rwy = d.rwy;
+  n.sid = d.sid;
+  n.hdg = d.hdg;
+  n.calt = d.calt;
+  n.alt = d.alt;
+  n.route = d.route;
+}
+
 export function noteStrips(notes = kept) {
   round += 1;
   let count = 0;
@@ -19,9 +34,7 @@ export function noteStrips(notes = kept) {
     if (!n) notes.set(s.id, n = { round: 0 });
     if (n.round !== round) count += 1;
     n.round = round;
-    n.bay = s.bay;
-    n.cl = s.fl.cl;
-    for (const f of NOTED) n[f] = s.d[f];
+    note(n, s);
   }
   if (count !== notes.size) for (const [id, n] of notes) if (n.round !== round) notes.delete(id);
   return notes;

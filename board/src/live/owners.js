@@ -1,6 +1,7 @@
 // Drawing who controls each bay: the owner tags, the locks and layout, the view-only marks and
 // the handover button. ownerTag is the decision; showOwners puts it on the page.
 import { state } from '../core/state.js';
+import { setIf } from '../core/util.js';
 import { hooks, addDrawer } from '../core/hooks.js';
 import { render, idle } from '../core/pipeline.js';
 import { BAYS } from '../bays/bays.js';
@@ -71,9 +72,9 @@ function showTag(bay, tag) {
       span.append(sign);
     }
   }
-  span.className = ['owner', tag.tone, tag.dashed ? 'dashed' : '', tag.held ? 'held' : '', tag.tap ? 'tap' : '']
-    .filter(Boolean).join(' ');
-  span.title = tag.tip;
+  setIf(span, 'className', ['owner', tag.tone, tag.dashed ? 'dashed' : '', tag.held ? 'held' : '', tag.tap ? 'tap' : '']
+    .filter(Boolean).join(' '));
+  setIf(span, 'title', tag.tip);
 }
 
 function showMarks(watchFor) {

@@ -5,7 +5,7 @@ const store = new Map();
 globalThis.localStorage = { getItem: k => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: k => store.delete(k) };
 
 const { hooks, addDrawer } = await import('../../../src/core/hooks.js');
-const { commit, commitLocal, idle, setDragging } = await import('../../../src/core/pipeline.js');
+const { commit, commitLocal, idle, setDragging, noteStrips, NOTED } = await import('../../../src/core/pipeline.js');
 const { state, blankStrip } = await import('../../../src/core/state.js');
 
 test('a change runs between the live snapshot and the sends, then is saved and drawn', () => {
@@ -45,6 +45,23 @@ test('a change made inside another one leaves the outer change its own notes for
     commit(() => { b.d.ssr = '2222'; });
   });
   assert.deepEqual(seen, [['1111', '2000'], ['1000', '2000']]);
+});
+
+test('a note holds every value EuroScope or a move compares, as it was before the change', () => {
+  state.strips.length = 0;
+  const s = blankStrip('dep', { cs: 'A1' });
+  state.strips.push(s);
+  const fields = [...NOTED];
+  for (const f of fields) s.d[f] = 'was ' + f;
+  s.bay = 'gnd';
+  s.fl.cl = true;
+  const before = noteStrips();
+  const n = before.get(s.id);
+  for (const f of fields) s.d[f] = 'now ' + f;
+  s.bay = 'twr';
+  s.fl.cl = false;
+  assert.deepEqual(Object.fromEntries(fields.map(f => [f, n[f]])), Object.fromEntries(fields.map(f => [f, 'was ' + f])));
+  assert.deepEqual([n.bay, n.cl], ['gnd', true]);
 });
 
 test('the board is not idle while a drag lasts or anything registered is open', async () => {
