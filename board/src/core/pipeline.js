@@ -11,8 +11,8 @@ export const NOTED = ['ssr', 'rwy', 'sid', 'hdg', 'calt', 'alt', 'route'];
 const kept = new Map();
 let round = 0, depth = 0;
 
-// Written out field by field (NOTED and the move's fields): a loop over the names costs a
-// keyed store per field, for every strip at every change.
+// The move's fields and NOTED's, written out one by one (kept in step with NOTED): a loop over
+// the names costs a keyed store per field, for every strip at every change.
 function note(n, s) {
   const d = s.d;
   n.bay = s.bay;
