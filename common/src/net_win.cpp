@@ -72,20 +72,12 @@ void closeSocket(Socket s) {
   if (s != INVALID_SOCKET) ::closesocket(s);
 }
 
-KeptBytes::~KeptBytes() { release(); }
-
-void KeptBytes::release() {
-  data = nullptr;
-  length = 0;
-}
+KeptBytes::~KeptBytes() = default;
 
 // Nothing is held: TransmitFile, the one way to send without the copy, runs at most two
 // transfers at once on the whole machine on client editions of Windows and makes every
 // further one wait, so another program's transfers could starve the bridge. Plain sends.
-bool KeptBytes::hold(std::string_view) {
-  release();
-  return false;
-}
+bool KeptBytes::hold(std::string_view) { return false; }
 
 int KeptBytes::send(Socket, size_t, int, int) { return -1; }
 

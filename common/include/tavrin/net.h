@@ -58,10 +58,10 @@ class KeptBytes {
   int send(Socket s, size_t offset, int size, int timeoutMs);
 
  private:
+#if !defined(_WIN32)
   void release();
   const char* data = nullptr;
   size_t length = 0;
-#if !defined(_WIN32)
   int file = -1;  // the memory file
 #endif
 };
